@@ -1,0 +1,77 @@
+// Our record set over ODBC: one typed, read-only result set per instance.
+//
+// Each instance owns at most one connection, made at its first Open() with
+// the program's connect string and kept until the instance is destroyed.
+// Open/Requery/MoveNext throw kelmar::DatabaseError with the driver's message
+// when the connection or the query fails.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kelmar::db {
+
+enum class FieldKind { Long, Int, Text, LongBinary };
+
+struct ColumnDesc {
+    const char* name;  // without brackets: "ID", "Field1", "All"
+    FieldKind kind;
+};
+
+// A record type: its name and its columns in binding order.
+struct RecordTypeDesc {
+    const char* name;  // "CNom", "CImen", ...
+    std::span<const ColumnDesc> columns;
+};
+
+class CRecordset {
+public:
+    explicit CRecordset(const RecordTypeDesc& type);
+    ~CRecordset();
+    CRecordset(const CRecordset&) = delete;
+    CRecordset& operator=(const CRecordset&) = delete;
+
+    const RecordTypeDesc& type() const { return m_type; }
+
+    // Filter without brackets, e.g. "Field1 = 1234"; empty means no WHERE.
+    void SetFilter(std::string filter) { m_filter = std::move(filter); }
+    const std::string& Filter() const { return m_filter; }
+
+    // SELECT [c1], [c2], ... FROM [table] [WHERE filter]; positions on the first record.
+    void Open(const std::string& table);
+    void Requery();
+    void MoveNext();
+    bool IsEOF() const { return m_eof; }
+    bool IsOpen() const { return m_open; }
+    void Close();
+    bool hasConnection() const;
+
+    // Values of the current record, by column index in binding order. Before a
+    // record is fetched (or at end) they hold their initial values: 0, empty.
+    std::int32_t Long(std::size_t column) const;
+    const std::string& Text(std::size_t column) const;  // Windows-1251, at most 255 characters
+    const std::vector<unsigned char>& Binary(std::size_t column) const;
+
+    // Number of live connections of all instances (for tests and diagnostics).
+    static int liveConnections();
+
+private:
+    struct Odbc;
+    void fetch();
+    void resetValues();
+
+    const RecordTypeDesc& m_type;
+    std::unique_ptr<Odbc> m_odbc;
+    std::string m_filter;
+    std::string m_table;
+    bool m_open = false;
+    bool m_eof = true;
+    std::vector<std::int32_t> m_longs;
+    std::vector<std::string> m_texts;
+    std::vector<std::vector<unsigned char>> m_binaries;
+};
+
+}  // namespace kelmar::db
