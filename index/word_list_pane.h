@@ -1,0 +1,98 @@
+// The word-list pane: the alphabet tree beside the virtual list of all
+// headwords. Selecting a row is where an article is produced; the pane also
+// runs the dictionary switch.
+//
+// A row is "selected" when it receives the focused (current) state while
+// selected, by mouse, keys or a program step; the pane then runs the lookup
+// road for it in the current dictionary. Setting the state of a row that has
+// it already changes nothing and produces no page.
+#pragma once
+
+#include <QWidget>
+
+#include "index/pane_context.h"
+
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QItemSelection;
+class QModelIndex;
+
+namespace kelmar::ui {
+
+class HeadwordModel;
+
+// Command ids of the five dictionaries, in toolbar order.
+inline constexpr int kCommandParadigm = 32772;
+inline constexpr int kCommandTranscription = 32773;
+inline constexpr int kCommandPhraseology = 32774;
+inline constexpr int kCommandSynonyms = 32775;
+inline constexpr int kCommandAntonyms = 32776;
+inline constexpr int kCommandSettings = 32778;
+
+// The dictionary of a command id 32772..32776; nothing for any other id.
+bool DictionaryOfCommand(int commandId, render::DictionaryMode& mode);
+
+class CTrGr : public QWidget {
+    Q_OBJECT
+public:
+    // objectNames: "alphabetTree", "wordList".
+    explicit CTrGr(PaneContext& context, QWidget* parent = nullptr);
+    ~CTrGr() override;
+
+    // First update, once: tree, columns, stored font, grid and row selection
+    // style, OpenParadigmSets (may throw kelmar::DatabaseError), the row count,
+    // and UDorvik.html when a view is already set (viewNavigate non-empty).
+    void initialUpdate(const render::ShowPageFn& viewNavigate = {});
+
+    // Dictionary commands 32772..32776 (other ids: nothing) and their state.
+    void onDictionaryCommand(int commandId);
+    bool isDictionaryChecked(int commandId) const;
+
+    // Program steps on the list, as the search and the cross-reference use them.
+    // Scrolls so that row becomes the top row (clamped at the ends).
+    void scrollRowToTop(int row);
+    // Gives the row the focused and selected state; runs the row selection
+    // when that changes the row's state.
+    void setRowState(int row);
+    // Takes the focused and selected state from the row (no page).
+    void clearRowState(int row);
+
+    // The list font rule: face (empty: the system's), size text in points read
+    // as a leading decimal integer (0: the system's height), weight normal.
+    void applyListFont(const std::string& face, const std::string& size);
+
+    // Letter scroll by letter number 1..33 (0 and 31 do nothing), as the tree does.
+    void scrollToLetter(int letterNumber);
+
+    QTableView* wordList() const { return m_list; }
+    QTreeWidget* alphabetTree() const { return m_tree; }
+    // The first row shown, -1 when none.
+    int topRow() const;
+    // The focused row, -1 when none.
+    int currentRow() const;
+
+signals:
+    // Command 32778: the frame opens the settings dialog.
+    void settingsRequested();
+    // The dictionary mode changed (after the list was repainted, before the
+    // re-selection), so command states can be refreshed.
+    void dictionaryChanged(kelmar::render::DictionaryMode mode);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void onTreeSelection();
+    void selectRow(int row);
+
+    PaneContext& m_ctx;
+    QTreeWidget* m_tree = nullptr;
+    QTableView* m_list = nullptr;
+    HeadwordModel* m_model = nullptr;
+};
+
+}  // namespace kelmar::ui

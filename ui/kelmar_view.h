@@ -1,0 +1,57 @@
+// The article view: shows page files by path, the start page at its first
+// update, ends the wait cursor when a page has loaded, and follows a
+// double-clicked cross-reference into the word list.
+//
+// Page files (*.tmp) are given to the engine as HTML with the file's own URL
+// as base; .htm/.html load by file URL. The user's clipboard is never used.
+#pragma once
+
+#include <QWebEngineView>
+#include <string>
+
+#include "index/pane_context.h"
+
+class QWebChannel;
+
+namespace kelmar::ui {
+
+class CTrGr;
+class CrossReferenceBridge;
+
+class CKelmarView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit CKelmarView(PaneContext& context, QWidget* parent = nullptr);
+    // Calls the context's writeSettings (the settings are stored on the way out).
+    ~CKelmarView() override;
+
+    // The list reference, for following cross-references.
+    void setWordList(CTrGr* list) { m_list = list; }
+
+    // First update: shows cdRoot + "k.htm". The caller then sets the view
+    // reference (PageFiles::setView with Navigate).
+    void initialUpdate();
+
+    // Shows the page file at path (asynchronous; loadFinished ends the wait cursor).
+    void Navigate(const std::string& path);
+
+    // The cross-reference lookup on the HTML of a selection and its enclosing
+    // element: the marked row scrolled to second place and selected. Returns
+    // whether a reference was followed. Database errors go to the error report.
+    bool followCrossReference(const std::string& html);
+
+signals:
+    // A double-click was looked at (followed or not), for tests and the frame.
+    void crossReferenceChecked(bool followed);
+
+private:
+    friend class CrossReferenceBridge;
+    void installDoubleClickScript();
+
+    PaneContext& m_ctx;
+    CTrGr* m_list = nullptr;
+    QWebChannel* m_channel = nullptr;
+    CrossReferenceBridge* m_bridge = nullptr;
+};
+
+}  // namespace kelmar::ui
