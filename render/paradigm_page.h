@@ -1,0 +1,32 @@
+// The paradigm page of the selected headword: its inflection table (types
+// 1..15, one table-driven composer) or the short page of an indeclinable word
+// (types 31..52).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "render/compose_context.h"
+
+namespace kelmar::render {
+
+// Composes the page for the headword record CNom (filtered and re-queried by
+// the caller) and writes and shows it through ctx.pages. Turns the wait
+// cursor on and leaves it on. A type code outside 1..15 and 31..52, or a
+// paradigm record missing for the article, gives the empty page. Throws
+// kelmar::DatabaseError (requery) and kelmar::FileError (page file); then the
+// view is not told. The article argument is not used (the filters use
+// ctx.articleText). Returns 1.
+int ShowParadigm(ComposeContext& ctx, std::int32_t article);
+
+// The bytes of the indeclinable page for a Windows-1251 headword, homonym
+// number, semantic comment and type code 31..52.
+std::string IndeclinablePage(std::string_view headword, std::int32_t homonym,
+                             std::string_view comment, int typeCode);
+
+// Replaces the first occurrence of token in page by value; a missing token
+// leaves the page as it is. Returns whether it replaced.
+bool Substitute(std::string& page, std::string_view token, std::string_view value);
+
+}  // namespace kelmar::render
