@@ -2,8 +2,11 @@
 // sequences the pages use.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/recordset.h"
@@ -12,27 +15,55 @@ namespace kelmar::db {
 
 // Column indexes. Paradigm types bind ID, Field1, Field2 .. Field(N-1), so the
 // index of FieldK is K.
-namespace nom { enum : std::size_t { ID, Field1, Field2, Field3, Field4, Field5, Field6, Field7, Digit }; }
-namespace fras { enum : std::size_t { ID, Reestr, Fras, Litera, Article }; }
-namespace antcross { enum : std::size_t { ID, Field1, Field5 }; }
-namespace antonim { enum : std::size_t { ID, All }; }
+namespace nom {
+enum : std::size_t { ID, Field1, Field2, Field3, Field4, Field5, Field6, Field7, Digit };
+}
+namespace fras {
+enum : std::size_t { ID, Reestr, Fras, Litera, Article };
+}
+namespace antcross {
+enum : std::size_t { ID, Field1, Field5 };
+}
+namespace antonim {
+enum : std::size_t { ID, All };
+}
 
 inline constexpr int kParadigmTypeCount = 15;
 
 struct ParadigmTable {
-    int typeCode;        // 1..15, the value of CNom's Field5
-    const char* table;   // "imen", ...
-    int columnCount;     // N
+    int typeCode;            // 1..15, the value of CNom's Field5
+    const char* table;       // "imen", ...
+    int columnCount;         // N: ID, Field1, Field2 .. Field(N-1)
+    const char* recordType;  // "CImen", ...
 };
-// Indexed by type code - 1.
+// The table of paradigm type code 1..15; throws std::out_of_range otherwise.
 const ParadigmTable& paradigmTable(int typeCode);
+
+// The nineteen record types: CNom, CFras, CAntCross, CAntonim, then the
+// paradigm types in type-code order.
+std::span<const RecordTypeDesc> recordTypes();
+// The record type of that name; throws std::out_of_range for another name.
+const RecordTypeDesc& recordType(std::string_view name);
+
+// Filters, written in one place. Numbers are decimal, '-' for negatives.
+std::string articleFilter(
+    std::int32_t article);                       // "Field1 = 1234" (CNom, paradigm sets, CAntCross)
+std::string reestrFilter(std::int32_t article);  // "Reestr = 1234" (CFras)
+std::string idFilter(std::int32_t id);           // "ID = 7" (CAntonim)
+// "Field1=1234" for a reference taken from page text; nullopt unless digits
+// is a non-empty run of decimal digits.
+std::optional<std::string> referenceFilter(std::string_view digits);
+// "Digit >= '0501'" for the search; nullopt unless letterCode is decimal digits only.
+std::optional<std::string> searchFilter(std::string_view letterCode);
+// "FArticle" followed by the letter number n.
+std::string phraseologyTable(std::int32_t litera);
 
 // The process-wide record-set instances, created before start-up with no
 // connection and an empty filter.
 struct RecordSets {
     CRecordset CNom, CFras, CAntCross, CAntonim;
-    CRecordset CImen, CPrizv, CPrik, CZajm, CZajmpr, CDies, CDiepr, CDiedok, CChis, CChispr,
-        CChis1, CChis2, CDie2, CPrizv1, CPrizv2;
+    CRecordset CImen, CPrizv, CPrik, CZajm, CZajmpr, CDies, CDiepr, CDiedok, CChis, CChispr, CChis1,
+        CChis2, CDie2, CPrizv1, CPrizv2;
 
     RecordSets();
     // The instance for paradigm type code 1..15; nullptr for any other code.
@@ -44,14 +75,28 @@ RecordSets& Records();
 // first failure, leaving the later ones unopened.
 void OpenParadigmSets();
 
-// Phraseology access for article number a: calls unit(fras text, article bytes)
-// for each unit in delivery order. Returns false when there is no unit.
-using UnitFn = std::function<void(const std::string& fras, const std::vector<unsigned char>& article)>;
-bool ForEachPhraseologyUnit(std::int32_t article, const UnitFn& unit);
+// Phraseology access for article number a: opens CFras on "TCrossfras" with
+// "Reestr = a"; for each unit in delivery order opens CAntonim on
+// "FArticle"<Litera> with "ID = <Article>", calls unit(Fras, All) and closes
+// CAntonim. With no unit it closes CFras and returns false (finished is not
+// called). Otherwise it calls finished() at the end (the page is completed
+// and shown there), then closes CFras and returns true. Database errors
+// propagate (DatabaseError) after CFras and CAntonim are closed again; so do
+// the callbacks' exceptions.
+using UnitFn =
+    std::function<void(const std::string& fras, const std::vector<unsigned char>& article)>;
+using FinishedFn = std::function<void()>;
+bool ForEachPhraseologyUnit(std::int32_t article, const UnitFn& unit,
+                            const FinishedFn& finished = {});
 
-// Synonym (TCrossSin/ASin) and antonym (TCrossAnt/AAnt) access.
+// Synonym (TCrossSin/ASin) and antonym (TCrossAnt/AAnt) access for article
+// number a: opens CAntCross on the cross table with "Field1 = a"; for each
+// record opens CAntonim on the article table with "ID = <Field5>", calls
+// fn(All) and closes CAntonim; then calls finished() and closes CAntCross.
+// Errors as for ForEachPhraseologyUnit.
 enum class Relation { Synonyms, Antonyms };
 using ArticleFn = std::function<void(const std::vector<unsigned char>& article)>;
-void ForEachRelationArticle(Relation r, std::int32_t article, const ArticleFn& fn);
+void ForEachRelationArticle(Relation r, std::int32_t article, const ArticleFn& fn,
+                            const FinishedFn& finished = {});
 
 }  // namespace kelmar::db

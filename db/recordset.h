@@ -40,17 +40,27 @@ public:
     void SetFilter(std::string filter) { m_filter = std::move(filter); }
     const std::string& Filter() const { return m_filter; }
 
-    // SELECT [c1], [c2], ... FROM [table] [WHERE filter]; positions on the first record.
+    // SELECT [c1], [c2], ... FROM [table] [WHERE filter], no ORDER BY;
+    // positions on the first record delivered. Connects on the first call.
+    // Table and column names must be letters, digits and '_' only. An open
+    // record set is closed first.
     void Open(const std::string& table);
+    // Runs the query again on the same table with the current filter.
     void Requery();
+    // Advances one record; sets the at-end flag after the last. Nothing at end.
     void MoveNext();
     bool IsEOF() const { return m_eof; }
     bool IsOpen() const { return m_open; }
+    // Releases the result set; the connection and the filter stay.
     void Close();
     bool hasConnection() const;
+    // The query Open/Requery run for the current table and filter.
+    std::string selectStatement() const;
 
     // Values of the current record, by column index in binding order. Before a
     // record is fetched (or at end) they hold their initial values: 0, empty.
+    // A NULL reads as the initial value. Throws std::out_of_range for an index
+    // past the columns.
     std::int32_t Long(std::size_t column) const;
     const std::string& Text(std::size_t column) const;  // Windows-1251, at most 255 characters
     const std::vector<unsigned char>& Binary(std::size_t column) const;
@@ -60,8 +70,12 @@ public:
 
 private:
     struct Odbc;
+    void execute();
     void fetch();
     void resetValues();
+    void readLong(unsigned short column, std::int32_t& value);
+    void readText(unsigned short column, std::string& value);
+    void readBinary(unsigned short column, std::vector<unsigned char>& value);
 
     const RecordTypeDesc& m_type;
     std::unique_ptr<Odbc> m_odbc;
