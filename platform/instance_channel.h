@@ -1,0 +1,50 @@
+// The single-instance channel on Linux: a per-user local socket whose name
+// is made from the main window's title.
+//
+// The socket lives in the user's private runtime directory ($XDG_RUNTIME_DIR,
+// else a 0700 folder of the user under $TMPDIR or /tmp). Both ends check the
+// peer's credentials: only a process of the same user is talked to.
+// A message is three 32-bit numbers (message, wParam, lParam); the answer one.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "platform/platform.h"
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace kelmar::platform {
+
+class LocalSocketChannel final : public QObject, public InstanceChannel {
+    Q_OBJECT
+public:
+    // timeoutMs bounds every wait of send(): a copy that hangs does not hold
+    // this one up for ever.
+    explicit LocalSocketChannel(int timeoutMs = 5000);
+    ~LocalSocketChannel() override;
+
+    std::optional<std::uint32_t> send(const std::string& title, std::uint32_t message,
+                                      std::uint32_t wParam, std::uint32_t lParam) override;
+    bool listen(const std::string& title, Handler handler) override;
+    void close() override;
+
+    // The socket path for a title; empty when no private directory is there
+    // or the path would be too long for a socket address.
+    static std::string socketPath(const std::string& title);
+
+private:
+    void accept();
+    void serve(QLocalSocket* socket);
+
+    int m_timeoutMs;
+    std::unique_ptr<QLocalServer> m_server;
+    Handler m_handler;
+};
+
+// Whether the process at the other end of a connected local socket runs as
+// this user (SO_PEERCRED).
+bool PeerIsThisUser(qintptr socketDescriptor);
+
+}  // namespace kelmar::platform

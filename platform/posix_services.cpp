@@ -1,0 +1,110 @@
+#include "platform/posix_services.h"
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/locale_id.h"
+#include "platform/mounts.h"
+#include "platform/temp_dir.h"
+
+extern char** environ;
+
+namespace kelmar::platform {
+namespace {
+
+std::string readWholeFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PosixSemaphore final : public Semaphore {
+public:
+    explicit PosixSemaphore(sem_t* sem) : m_sem(sem) {}
+    ~PosixSemaphore() override { sem_close(m_sem); }
+    void release() override {
+        // Maximum count 1: a release beyond it changes nothing.
+        int value = 0;
+        if (sem_getvalue(m_sem, &value) == 0 && value >= 1) return;
+        sem_post(m_sem);
+    }
+
+private:
+    sem_t* m_sem;
+};
+
+}  // namespace
+
+std::uint16_t PosixLocale::systemLanguageId() const {
+    return LanguageIdFromLocaleName(
+        CharacterLocaleName([](const char* v) { return std::getenv(v); }));
+}
+
+std::vector<Drive> ProcMountsDrives::list() const {
+    return DriveListFromMounts(ParseMounts(readWholeFile("/proc/self/mounts")),
+                               std::getenv("KELMAR_CD"));
+}
+
+std::string PosixTempDirectory::path() const {
+    return PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid());
+}
+
+std::string QuotedCommandLine(const std::string& executable, const std::vector<std::string>& args) {
+    std::string text = "\"" + executable + "\"";
+    for (const std::string& arg : args) text += " " + arg;
+    return text;
+}
+
+std::string ProcCommandLine::text() const {
+    std::string exe(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+    exe.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::string raw = readWholeFile("/proc/self/cmdline");
+    std::vector<std::string> args;
+    std::size_t pos = raw.find('\0');  // skip argv[0]
+    while (pos != std::string::npos && pos + 1 < raw.size()) {
+        std::size_t next = raw.find('\0', pos + 1);
+        args.push_back(
+            raw.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
+        pos = next;
+    }
+    return QuotedCommandLine(exe, args);
+}
+
+std::unique_ptr<Semaphore> PosixSemaphores::openOrCreate(const std::string& name, bool& existed) {
+    const std::string full = "/" + name + "-" + std::to_string(getuid());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (sem_t* sem = sem_open(full.c_str(), 0); sem != SEM_FAILED) {
+            existed = true;
+            return std::make_unique<PosixSemaphore>(sem);
+        }
+        if (errno != ENOENT) return nullptr;
+        if (sem_t* sem = sem_open(full.c_str(), O_CREAT | O_EXCL, 0600, 1); sem != SEM_FAILED) {
+            existed = false;
+            return std::make_unique<PosixSemaphore>(sem);
+        }
+        if (errno != EEXIST) return nullptr;  // else another copy made it just now: open it
+    }
+    return nullptr;
+}
+
+bool PosixSpawner::spawn(const std::string& path) {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    // Nothing of ours beyond the standard descriptors reaches the new program.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+}
+
+}  // namespace kelmar::platform

@@ -1,0 +1,23 @@
+// The user's private temporary directory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kelmar::platform {
+
+// At most this many characters, like the buffer the program keeps it in.
+inline constexpr std::size_t kMaxTempDirLength = 1999;
+
+// Whether path is a directory (not a link) owned by uid that nobody else may
+// enter or change (no group or other permission bits).
+bool IsPrivateDirectory(const std::string& path, uid_t uid);
+
+// xdgRuntimeDir when it is private; else the folder "kelmar-<uid>" under
+// tmpDir (or "/tmp" when tmpDir is unset or empty), made with mode 0700 when
+// missing and then checked like the first. Returns the path with a trailing
+// '/', or empty when no private directory can be had.
+std::string PrivateTempDirectory(const char* xdgRuntimeDir, const char* tmpDir, uid_t uid);
+
+}  // namespace kelmar::platform
