@@ -81,7 +81,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
@@ -93,6 +92,9 @@ private:
     QTreeWidget* m_tree = nullptr;
     QTableView* m_list = nullptr;
     HeadwordModel* m_model = nullptr;
+    // The row whose selection ran since it last became focused or selected, so
+    // one state change gives one page whatever order Qt reports it in.
+    int m_ranRow = -1;
 };
 
 }  // namespace kelmar::ui

@@ -1,0 +1,55 @@
+#include "index/headword_model.h"
+
+#include "core/cp1251.h"
+#include "core/errors.h"
+
+namespace kelmar::ui {
+
+HeadwordModel::HeadwordModel(const index::IndexFiles& index, const render::LookupRoad& road,
+                             const render::DictionaryMode& mode, QObject* parent)
+    : QAbstractTableModel(parent), m_index(index), m_road(road), m_mode(mode) {}
+
+void HeadwordModel::setRows(int rows) {
+    beginResetModel();
+    m_rows = rows < 0 ? 0 : rows;
+    endResetModel();
+}
+
+int HeadwordModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int HeadwordModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant HeadwordModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows) return {};
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && !(role == Qt::UserRole && index.column() == 0)) return {};
+    // Painting cannot carry an exception; a refused read leaves the cell empty
+    // and the next paint tries again.
+    try {
+        if (index.column() == 0) {
+            const index::HeadwordText headword = m_index.ReadHeadwordText(index.row());
+            if (role == Qt::UserRole) return headword.article;
+            return QString::fromStdU16String(cp1251::ToUtf16(headword.text));
+        }
+        return QString::fromStdU16String(cp1251::ToUtf16(m_road.CellMark(index.row(), m_mode)));
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+QVariant HeadwordModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
+    if (section == 0) return QStringLiteral("Реєстр");
+    if (section == 1) return QStringLiteral("^");
+    return {};
+}
+
+Qt::ItemFlags HeadwordModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+}  // namespace kelmar::ui

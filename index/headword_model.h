@@ -1,0 +1,38 @@
+// The virtual model behind the word list: rowCount() rows of two columns,
+// every cell read from the headword index when the view asks for it.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "index/index_files.h"
+#include "render/lookup_road.h"
+
+namespace kelmar::ui {
+
+class HeadwordModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // All references must outlive the model; nothing of the index is cached.
+    HeadwordModel(const index::IndexFiles& index, const render::LookupRoad& road,
+                  const render::DictionaryMode& mode, QObject* parent = nullptr);
+
+    // The list starts empty; the pane's first update sets the count once.
+    void setRows(int rows);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    // Column 0: the headword (Qt::UserRole: its article number); column 1:
+    // the mark of the current dictionary. A failing read shows an empty cell.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    const index::IndexFiles& m_index;
+    const render::LookupRoad& m_road;
+    const render::DictionaryMode& m_mode;
+    int m_rows = 0;
+};
+
+}  // namespace kelmar::ui

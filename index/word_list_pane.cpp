@@ -1,0 +1,281 @@
+#include "index/word_list_pane.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "core/cp1251.h"
+#include "index/headword_model.h"
+#include "ui/wait_cursor.h"
+
+namespace kelmar::ui {
+namespace {
+
+using render::DictionaryMode;
+
+constexpr struct {
+    int command;
+    DictionaryMode mode;
+} kDictionaryCommands[] = {
+    {kCommandParadigm, DictionaryMode::Paradigm},
+    {kCommandTranscription, DictionaryMode::Transcription},
+    {kCommandPhraseology, DictionaryMode::Phraseology},
+    {kCommandSynonyms, DictionaryMode::Synonyms},
+    {kCommandAntonyms, DictionaryMode::Antonyms},
+};
+
+constexpr int kMarkColumnWidth = 23;
+// The pane's layout in dialog units: tree 39 wide, list from x = 39.
+constexpr int kTreeWidthDlu = 39;
+constexpr int kListWidthDlu = 48;
+constexpr int kPaneHeightDlu = 56;
+
+// Dialog units of the pane's 8-point form font, at the screen's resolution.
+int dluToPixels(const QWidget* w, int dlu) { return dlu * 3 * w->logicalDpiX() / (2 * 96); }
+
+// A leading decimal integer: blanks skipped, an optional sign, digits up to
+// the first other character; 0 without digits. Clamped instead of overflowing.
+long readLeadingInt(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min(value * 10 + (text[i] - '0'), 1000000L);
+    return negative ? -value : value;
+}
+
+// The list: a virtual table whose geometry can be brought up to date on demand,
+// so a scroll right after a change of size or rows lands where it should.
+class WordListView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void refreshGeometry() { updateGeometries(); }
+};
+
+}  // namespace
+
+bool DictionaryOfCommand(int commandId, render::DictionaryMode& mode) {
+    for (const auto& c : kDictionaryCommands)
+        if (c.command == commandId) {
+            mode = c.mode;
+            return true;
+        }
+    return false;
+}
+
+void ReportError(const PaneContext& ctx, const std::exception& error) {
+    if (ctx.reportError) {
+        ctx.reportError(error);
+        return;
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("tavena"), QString::fromUtf8(error.what()));
+}
+
+CTrGr::CTrGr(PaneContext& context, QWidget* parent) : QWidget(parent), m_ctx(context) {
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("alphabetTree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setItemsExpandable(false);
+    m_tree->setExpandsOnDoubleClick(false);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    auto* list = new WordListView(this);
+    m_list = list;
+    m_list->setObjectName(QStringLiteral("wordList"));
+    m_model = new HeadwordModel(m_ctx.index, m_ctx.road, m_ctx.mode, this);
+    m_list->setModel(m_model);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSortingEnabled(false);
+    m_list->setWordWrap(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->horizontalHeader()->setSectionsClickable(false);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A fresh list starts without both; the first update switches them on.
+    m_list->setShowGrid(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectItems);
+
+    m_tree->setGeometry(0, 0, dluToPixels(this, kTreeWidthDlu), dluToPixels(this, kPaneHeightDlu));
+    m_list->setGeometry(dluToPixels(this, kTreeWidthDlu), 0, dluToPixels(this, kListWidthDlu),
+                        dluToPixels(this, kPaneHeightDlu));
+
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CTrGr::onCurrentChanged);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CTrGr::onSelectionChanged);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CTrGr::onTreeSelection);
+
+    // The road's composers turn the program's wait cursor on; the view ends it.
+    m_ctx.road.setWaitCursor(&WaitCursor);
+}
+
+CTrGr::~CTrGr() = default;
+
+void CTrGr::initialUpdate(const render::ShowPageFn& viewNavigate) {
+    // The alphabet tree: the root and the 33 letters with their numbers.
+    auto* root = new QTreeWidgetItem(QStringList{QStringLiteral("Абетка")});
+    root->setData(0, Qt::UserRole, 0);
+    m_tree->addTopLevelItem(root);
+    for (int n = 1; n <= index::kLetterCount; ++n) {
+        const char32_t letter = cp1251::ToUnicode(index::kAlphabetCapitals[n - 1]);
+        auto* item = new QTreeWidgetItem(root, QStringList{QString::fromUcs4(&letter, 1)});
+        item->setData(0, Qt::UserRole, n);
+    }
+    m_tree->expandItem(root);
+
+    // Column 1 takes the list's width less a scroll bar and the mark column.
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    m_list->setColumnWidth(
+        0, std::max(0, m_list->contentsRect().width() - scrollBar - kMarkColumnWidth));
+    m_list->setColumnWidth(1, kMarkColumnWidth);
+
+    if (m_ctx.storedFontSize && *m_ctx.storedFontSize == "0") m_ctx.storedFontSize->clear();
+    const std::string face = m_ctx.storedFaceName ? *m_ctx.storedFaceName : std::string();
+    const std::string size = m_ctx.storedFontSize ? *m_ctx.storedFontSize : std::string();
+    if (!face.empty() || !size.empty()) applyListFont(face, size);
+
+    // Each is toggled, so a fresh list gets both.
+    m_list->setShowGrid(!m_list->showGrid());
+    m_list->setSelectionBehavior(m_list->selectionBehavior() == QAbstractItemView::SelectRows
+                                     ? QAbstractItemView::SelectItems
+                                     : QAbstractItemView::SelectRows);
+
+    db::OpenParadigmSets();
+    m_model->setRows(m_ctx.index.rowCount());
+    static_cast<WordListView*>(m_list)->refreshGeometry();
+
+    if (viewNavigate) viewNavigate(m_ctx.cdRoot + "UDorvik.html");
+}
+
+void CTrGr::onDictionaryCommand(int commandId) {
+    DictionaryMode mode;
+    if (!DictionaryOfCommand(commandId, mode) || m_ctx.mode == mode) return;
+    m_ctx.mode = mode;
+    // Column 2 shows the new dictionary's marks before the page comes.
+    m_list->viewport()->repaint();
+    emit dictionaryChanged(mode);
+    // Re-selecting the current record's row runs the road in the new dictionary.
+    const int row = m_ctx.road.currentRecordRow();
+    clearRowState(row);
+    setRowState(row);
+}
+
+bool CTrGr::isDictionaryChecked(int commandId) const {
+    DictionaryMode mode;
+    return DictionaryOfCommand(commandId, mode) && m_ctx.mode == mode;
+}
+
+void CTrGr::scrollRowToTop(int row) {
+    auto* list = static_cast<WordListView*>(m_list);
+    list->refreshGeometry();
+    // Per-item scrolling: the bar's value is the top row, and it stops at the ends.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
+    list->verticalScrollBar()->setValue(std::max(0, row));
+}
+
+void CTrGr::setRowState(int row) {
+    if (row < 0 || row >= m_model->rowCount()) return;
+    QItemSelectionModel* sm = m_list->selectionModel();
+    if (sm->currentIndex().row() == row && sm->isRowSelected(row, {})) return;
+    sm->setCurrentIndex(m_model->index(row, 0),
+                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CTrGr::clearRowState(int row) {
+    if (row < 0 || row >= m_model->rowCount()) return;
+    QItemSelectionModel* sm = m_list->selectionModel();
+    if (sm->currentIndex().row() == row)
+        sm->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    else
+        sm->select(m_model->index(row, 0),
+                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (m_ranRow == row) m_ranRow = -1;
+}
+
+void CTrGr::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
+    m_ranRow = -1;
+    if (current.isValid()) selectRow(current.row());
+}
+
+void CTrGr::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    for (const QModelIndex& i : deselected.indexes())
+        if (i.row() == m_ranRow) m_ranRow = -1;
+    // The focused row regaining its selection (the focus itself did not move).
+    const QModelIndex current = m_list->selectionModel()->currentIndex();
+    if (current.isValid() && m_ranRow != current.row() && selected.contains(current))
+        selectRow(current.row());
+}
+
+void CTrGr::selectRow(int row) {
+    m_ranRow = row;
+    m_list->setFocus();
+    try {
+        m_ctx.road.SelectRow(row, m_ctx.mode);
+    } catch (const std::exception& e) {
+        // No page will load to end the wait cursor the road turned on.
+        WaitCursor(false);
+        ReportError(m_ctx, e);
+    }
+}
+
+void CTrGr::onTreeSelection() {
+    const QList<QTreeWidgetItem*> items = m_tree->selectedItems();
+    if (items.isEmpty()) return;
+    scrollToLetter(items.first()->data(0, Qt::UserRole).toInt());
+}
+
+void CTrGr::scrollToLetter(int letterNumber) {
+    if (letterNumber <= 0 || letterNumber > index::kLetterCount ||
+        letterNumber == index::kSoftSignLetter)
+        return;
+    WaitCursor(true);
+    scrollRowToTop(m_ctx.index.letterPosition(letterNumber) - 2);
+    WaitCursor(false);
+}
+
+void CTrGr::applyListFont(const std::string& face, const std::string& size) {
+    QFont font;
+    if (!face.empty()) font.setFamily(QString::fromStdString(face));
+    const long points = std::labs(readLeadingInt(size));
+    if (points != 0)
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(points * m_list->logicalDpiY() / 72.0))));
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    m_list->setFont(font);
+    m_list->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    m_list->viewport()->update();
+}
+
+int CTrGr::topRow() const { return m_list->rowAt(0); }
+
+int CTrGr::currentRow() const {
+    const QModelIndex current = m_list->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CTrGr::resizeEvent(QResizeEvent* event) {
+    const int h = event->size().height();
+    m_tree->setGeometry(0, 0, m_tree->width(), h);
+    const int x = m_list->x();
+    m_list->setGeometry(x, 0, std::max(0, event->size().width() - x), h);
+    QWidget::resizeEvent(event);
+}
+
+}  // namespace kelmar::ui

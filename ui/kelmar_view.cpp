@@ -1,0 +1,168 @@
+#include "ui/kelmar_view.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "index/word_list_pane.h"
+#include "platform/platform.h"
+#include "ui/cross_reference.h"
+#include "ui/wait_cursor.h"
+
+namespace kelmar::ui {
+namespace {
+
+// Runs in its own script world, so page scripts neither see nor disturb it.
+// On a double-click it hands over the HTML from the start of the selected word
+// to the end of its enclosing element, then that whole element: the mark that
+// follows the word comes first, any mark of the element after it.
+constexpr const char* kDoubleClickScript = R"JS(
+(function () {
+  function fragmentHtml(range) {
+    var box = document.createElement('div');
+    box.appendChild(range.cloneContents());
+    return box.innerHTML;
+  }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    var bridge = channel.objects.kelmarBridge;
+    document.addEventListener('dblclick', function (event) {
+      if (event.button !== 0) return;
+      var html = '';
+      var selection = window.getSelection();
+      if (selection && selection.rangeCount > 0) {
+        var range = selection.getRangeAt(0);
+        var element = range.commonAncestorContainer;
+        if (element.nodeType !== Node.ELEMENT_NODE) element = element.parentNode;
+        if (element && element.outerHTML !== undefined) {
+          var tail = document.createRange();
+          tail.setStart(range.startContainer, range.startOffset);
+          tail.setEndAfter(element.lastChild || element);
+          html = fragmentHtml(tail) + element.outerHTML;
+        }
+      }
+      bridge.doubleClicked(html);
+    }, true);
+  });
+})();
+)JS";
+
+bool isHtmlFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.compare(QStringLiteral("htm"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QStringLiteral("html"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// The page's side of the double-click: what the script reports arrives here.
+class CrossReferenceBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit CrossReferenceBridge(CKelmarView* view) : QObject(view), m_view(view) {}
+    Q_INVOKABLE void doubleClicked(const QString& html) {
+        const bool followed = m_view->followCrossReference(html.toStdString());
+        emit m_view->crossReferenceChecked(followed);
+    }
+
+private:
+    CKelmarView* m_view;
+};
+
+CKelmarView::CKelmarView(PaneContext& context, QWidget* parent)
+    : QWebEngineView(parent), m_ctx(context) {
+    setObjectName(QStringLiteral("articleView"));
+    // Composers leave the wait cursor on; a finished page ends one level of it.
+    connect(this, &QWebEngineView::loadFinished, this, [] { WaitCursor(false); });
+    installDoubleClickScript();
+}
+
+CKelmarView::~CKelmarView() {
+    if (m_ctx.writeSettings) m_ctx.writeSettings();
+}
+
+void CKelmarView::installDoubleClickScript() {
+    m_channel = new QWebChannel(this);
+    m_bridge = new CrossReferenceBridge(this);
+    m_channel->registerObject(QStringLiteral("kelmarBridge"), m_bridge);
+    page()->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+
+    QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QByteArray source;
+    if (channelJs.open(QIODevice::ReadOnly)) source = channelJs.readAll();
+    source += kDoubleClickScript;
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("kelmar-double-click"));
+    script.setSourceCode(QString::fromUtf8(source));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    page()->scripts().insert(script);
+}
+
+void CKelmarView::initialUpdate() {
+    // The phonetic font added for this run reaches the pages by @font-face.
+    if (platform::FontTable* fonts = platform::platform().fonts) {
+        const std::string faces = fonts->webFontFaces();
+        if (!faces.empty()) {
+            QWebEngineScript style;
+            style.setName(QStringLiteral("kelmar-font-faces"));
+            const QString css = QString::fromStdString(faces)
+                                    .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                    .replace(QLatin1Char('`'), QStringLiteral("\\`"));
+            style.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');"
+                                               "s.textContent=`%1`;"
+                                               "(document.head||document.documentElement)"
+                                               ".appendChild(s);})();")
+                                    .arg(css));
+            style.setInjectionPoint(QWebEngineScript::DocumentReady);
+            style.setWorldId(QWebEngineScript::ApplicationWorld);
+            page()->scripts().insert(style);
+        }
+    }
+    Navigate(m_ctx.cdRoot + "k.htm");
+}
+
+void CKelmarView::Navigate(const std::string& path) {
+    const QString file = QString::fromStdString(path);
+    const QUrl url = QUrl::fromLocalFile(file);
+    if (!isHtmlFile(file)) {
+        // The engine would show a .tmp page as plain text: give it the bytes as HTML.
+        QFile page(file);
+        if (page.open(QIODevice::ReadOnly)) {
+            setContent(page.readAll(), QStringLiteral("text/html;charset=utf-8"), url);
+            return;
+        }
+        // Unreadable: let the engine report it in its own way.
+    }
+    load(url);
+}
+
+bool CKelmarView::followCrossReference(const std::string& html) {
+    const std::optional<std::string> reference = FindCrossReference(html);
+    if (!reference) return false;
+    try {
+        db::CRecordset& nom = m_ctx.records.CNom;
+        // Digits only, checked above, so the filter stays a plain comparison.
+        nom.SetFilter("Field1=" + *reference);
+        nom.Requery();
+        if (nom.IsEOF()) return false;
+        const int row = nom.Long(db::nom::ID) - 1;
+        if (!m_list) return false;
+        // The headword shows as the second row, then its selection runs the road.
+        m_list->scrollRowToTop(row - 1);
+        m_list->setRowState(row);
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(m_ctx, e);
+        return false;
+    }
+}
+
+}  // namespace kelmar::ui
+
+#include "kelmar_view.moc"
