@@ -1,0 +1,44 @@
+// Dialog units: positions and sizes of our fixed dialogs are given in units
+// of the dialog font, a quarter of its average letter width across and an
+// eighth of its height down, so the layout follows the font.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
+#include <cmath>
+
+namespace kelmar {
+
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& dialogFont) {
+        const QFontMetrics metrics(dialogFont);
+        const QString letters =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        // Average over the 52 letters, rounded to nearest.
+        m_baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
+        m_baseY = metrics.height();
+        if (m_baseX < 1) m_baseX = 1;
+        if (m_baseY < 1) m_baseY = 1;
+    }
+
+    int x(int units) const { return scale(units, m_baseX, 4); }
+    int y(int units) const { return scale(units, m_baseY, 8); }
+    QRect rect(int left, int top, int width, int height) const {
+        return QRect(x(left), y(top), x(width), y(height));
+    }
+    int baseX() const { return m_baseX; }
+    int baseY() const { return m_baseY; }
+
+private:
+    static int scale(int units, int base, int divisor) {
+        return static_cast<int>(std::lround(static_cast<double>(units) * base / divisor));
+    }
+
+    int m_baseX = 1;
+    int m_baseY = 1;
+};
+
+}  // namespace kelmar
