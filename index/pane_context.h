@@ -11,6 +11,9 @@
 #include "index/index_files.h"
 #include "render/lookup_road.h"
 
+namespace kelmar {
+struct StoredSettings;
+}
 namespace kelmar::platform {
 class Keyboard;
 }
@@ -25,10 +28,9 @@ struct PaneContext {
     render::DictionaryMode& mode;
     // Root of the disc folder, ending with '/': k.htm and UDorvik.html live there.
     std::string cdRoot;
-    // Stored word-list font (face name, size text) of the settings; may be null.
-    // The pane's first update rewrites a size of "0" as empty in place.
-    std::string* storedFaceName = nullptr;
-    std::string* storedFontSize = nullptr;
+    // The stored settings (word-list font); may be null. The pane's first
+    // update rewrites a stored size of "0" as empty, in place.
+    StoredSettings* settings = nullptr;
     // Keyboard layouts for the search box; null leaves the layout alone.
     platform::Keyboard* keyboard = nullptr;
     // Shows a file or database error of a handler; empty: a critical message

@@ -9,8 +9,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <algorithm>
-#include <cmath>
 
+#include "app/settings.h"
 #include "core/cp1251.h"
 #include "index/headword_model.h"
 #include "ui/wait_cursor.h"
@@ -39,19 +39,6 @@ constexpr int kPaneHeightDlu = 56;
 
 // Dialog units of the pane's 8-point form font, at the screen's resolution.
 int dluToPixels(const QWidget* w, int dlu) { return dlu * 3 * w->logicalDpiX() / (2 * 96); }
-
-// A leading decimal integer: blanks skipped, an optional sign, digits up to
-// the first other character; 0 without digits. Clamped instead of overflowing.
-long readLeadingInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), 1000000L);
-    return negative ? -value : value;
-}
 
 // The list: a virtual table whose geometry can be brought up to date on demand,
 // so a scroll right after a change of size or rows lands where it should.
@@ -143,10 +130,11 @@ void CTrGr::initialUpdate(const render::ShowPageFn& viewNavigate) {
         0, std::max(0, m_list->contentsRect().width() - scrollBar - kMarkColumnWidth));
     m_list->setColumnWidth(1, kMarkColumnWidth);
 
-    if (m_ctx.storedFontSize && *m_ctx.storedFontSize == "0") m_ctx.storedFontSize->clear();
-    const std::string face = m_ctx.storedFaceName ? *m_ctx.storedFaceName : std::string();
-    const std::string size = m_ctx.storedFontSize ? *m_ctx.storedFontSize : std::string();
-    if (!face.empty() || !size.empty()) applyListFont(face, size);
+    if (StoredSettings* stored = m_ctx.settings) {
+        if (stored->fontSize == QStringLiteral("0")) stored->fontSize.clear();
+        if (!stored->faceName.isEmpty() || !stored->fontSize.isEmpty())
+            applyListFont(ListFont(stored->faceName, stored->fontSize, m_list->logicalDpiY()));
+    }
 
     // Each is toggled, so a fresh list gets both.
     m_list->setShowGrid(!m_list->showGrid());
@@ -247,18 +235,9 @@ void CTrGr::scrollToLetter(int letterNumber) {
     WaitCursor(false);
 }
 
-void CTrGr::applyListFont(const std::string& face, const std::string& size) {
-    QFont font;
-    if (!face.empty()) font.setFamily(QString::fromStdString(face));
-    const long points = std::labs(readLeadingInt(size));
-    if (points != 0)
-        font.setPixelSize(
-            std::max(1, static_cast<int>(std::lround(points * m_list->logicalDpiY() / 72.0))));
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
+void CTrGr::applyListFont(const QFont& font) {
     m_list->setFont(font);
+    // Rows follow the font's height, as a list control's do.
     m_list->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
     m_list->viewport()->update();
 }

@@ -58,9 +58,8 @@ public:
     // Takes the focused and selected state from the row (no page).
     void clearRowState(int row);
 
-    // The list font rule: face (empty: the system's), size text in points read
-    // as a leading decimal integer (0: the system's height), weight normal.
-    void applyListFont(const std::string& face, const std::string& size);
+    // Gives the list a font (the list font rule's result) and repaints it.
+    void applyListFont(const QFont& font);
 
     // Letter scroll by letter number 1..33 (0 and 31 do nothing), as the tree does.
     void scrollToLetter(int letterNumber);
