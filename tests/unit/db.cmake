@@ -1,0 +1,5 @@
+# Database layer: registration, record sets and record types, through the
+# real unixODBC driver manager and drivers.
+orvelia_test(db_data_source_test unit
+  SOURCES db_data_source_test.cpp db_fixture.h
+  LIBS kelmar_core GTest::gmock)

@@ -1,0 +1,220 @@
+// Registration of the data source through the real unixODBC installer, read
+// back from the user's ODBC file and used by a real connection.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "db/data_source.h"
+#include "db/record_types.h"
+#include "platform/odbc_installer.h"
+#include "tests/unit/db_fixture.h"
+
+namespace kelmar {
+namespace {
+
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+using namespace std::string_literals;
+
+// Started with this variable set, the test program only connects through
+// the registered data source and exits 0 when its article holds the value.
+constexpr const char* kReadMarkVariable = "KELMAR_DB_TEST_READ_MARK";
+
+std::string readMark() {
+    db::CRecordset rs(db::recordType("CAntonim"));
+    rs.Open("ASin");
+    const auto& all = rs.Binary(db::antonim::All);
+    return std::string(all.begin(), all.end());
+}
+
+[[maybe_unused]] const int kReadMarkChild = [] {
+    if (const char* expected = std::getenv(kReadMarkVariable)) {
+        try {
+            _exit(readMark() == expected ? 0 : 1);
+        } catch (const DatabaseError&) {
+            _exit(2);
+        }
+    }
+    return 0;
+}();
+
+int exitCode(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(DataSourceAttributes, AreTheTwoEntriesByteForByte) {
+    EXPECT_EQ(db::dataSourceAttributes("/media/cdrom/"),
+              "DSN=zentari-tavena1.00\0DBQ=/media/cdrom/tavena.mdb\0\0"s);
+    // The root string is used as it is: no separator is added.
+    EXPECT_EQ(db::dataSourceAttributes("E:\\"), "DSN=zentari-tavena1.00\0DBQ=E:\\tavena.mdb\0\0"s);
+    EXPECT_EQ(db::dataSourceAttributes("/cd"), "DSN=zentari-tavena1.00\0DBQ=/cdtavena.mdb\0\0"s);
+}
+
+TEST(DataSourceAttributes, RegistrationHandsThemToTheInstaller) {
+    platform::FakeOdbcInstaller fake;
+    fake.result = false;  // the outcome is not looked at
+    platform::setOdbcInstaller(&fake);
+    db::RegisterDataSource("/mnt/disc/");
+    platform::setOdbcInstaller(nullptr);
+    ASSERT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(fake.calls[0].driverName, "Microsoft Access Driver (*.mdb)");
+    EXPECT_EQ(fake.calls[0].attributes, "DSN=zentari-tavena1.00\0DBQ=/mnt/disc/tavena.mdb\0\0"s);
+}
+
+TEST(AttributeList, Parses) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(platform::parseAttributeList("DSN=a\0DBQ=/x=y\0\0"s),
+              (Entries{{"DSN", "a"}, {"DBQ", "/x=y"}}));
+    EXPECT_EQ(platform::parseAttributeList("DSN=a\0\0Ignored=1\0\0"s), (Entries{{"DSN", "a"}}));
+    EXPECT_EQ(platform::parseAttributeList("DSN=a"s), (Entries{{"DSN", "a"}}));
+    EXPECT_EQ(platform::parseAttributeList("Flag\0"s), (Entries{{"Flag", ""}}));
+    EXPECT_TRUE(platform::parseAttributeList(""s).empty());
+}
+
+TEST(DatabaseFormat, FromTheFileSignature) {
+    const fs::path dir = testing::testFolder("db");
+    {
+        testing::SqliteFile db(dir / "s.db");
+        db.exec("CREATE TABLE t (x)");
+    }
+    std::string jet("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24);
+    testing::writeFile(dir / "j.mdb", jet + std::string(2000, '\0'));
+    testing::writeFile(dir / "short", "SQLite");
+    testing::writeFile(dir / "text", "SQLite format 2 and more text");
+    const struct {
+        const char* file;
+        platform::DatabaseFormat format;
+        const char* driver;
+    } cases[] = {
+        {"s.db", platform::DatabaseFormat::Sqlite3, "SQLite3"},
+        {"j.mdb", platform::DatabaseFormat::Jet, "MDBTools"},
+        {"short", platform::DatabaseFormat::Unknown, "SQLite3"},
+        {"text", platform::DatabaseFormat::Unknown, "SQLite3"},
+        {"missing", platform::DatabaseFormat::Unknown, "SQLite3"},
+        {"", platform::DatabaseFormat::Unknown, "SQLite3"},
+    };
+    for (const auto& c : cases) {
+        const auto format = platform::databaseFormat(*c.file ? (dir / c.file).string() : "");
+        EXPECT_EQ(format, c.format) << c.file;
+        EXPECT_STREQ(platform::driverForFormat(format), c.driver) << c.file;
+    }
+}
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testing::testFolder("db");
+        ini = testing::useOdbcHome(dir);
+    }
+    // A one-table dictionary under root whose only CAntonim article says what it is.
+    void makeDisc(const fs::path& root, const std::string& mark) {
+        fs::create_directories(root);
+        testing::SqliteFile db(root / "tavena.mdb");
+        testing::createTable(db, {"ASin", {{"ID", "INTEGER PRIMARY KEY"}, {"All", "BLOB"}}});
+        db.insert("ASin", {std::int64_t{1}, testing::blob(mark)});
+    }
+    std::vector<std::string> section() { return testing::iniSection(ini, db::kDataSourceName); }
+
+    fs::path dir, ini;
+};
+
+TEST_F(Registration, CreatesTheUserDataSource) {
+    const std::string root = (dir / "cd1").string() + "/";
+    makeDisc(root, "first");
+    db::RegisterDataSource(root);
+    EXPECT_THAT(section(),
+                ElementsAre("Driver=SQLite3", "DBQ=" + root + "tavena.mdb",
+                            "Database=" + root + "tavena.mdb", "NoCreat=1", "StepAPI=1"));
+    EXPECT_EQ(readMark(), "first");
+}
+
+TEST_F(Registration, ASecondStartWithAnotherDriveRewritesIt) {
+    const std::string root1 = (dir / "cd1").string() + "/", root2 = (dir / "cd2").string() + "/";
+    makeDisc(root1, "first");
+    makeDisc(root2, "second");
+    db::RegisterDataSource(root1);
+    EXPECT_EQ(readMark(), "first");
+    db::RegisterDataSource(root2);
+    EXPECT_THAT(section(),
+                ElementsAre("Driver=SQLite3", "DBQ=" + root2 + "tavena.mdb",
+                            "Database=" + root2 + "tavena.mdb", "NoCreat=1", "StepAPI=1"));
+    EXPECT_EQ(readMark(), "second");
+}
+
+TEST_F(Registration, ReplacesOneMadeByOtherMeansAndLeavesOthersAlone) {
+    const std::string root = (dir / "cd").string() + "/";
+    makeDisc(root, "ours");
+    testing::writeFile(
+        ini,
+        "[zentari-tavena1.00]\nDriver=MDBTools\nDescription=old\nDBQ=/old/tavena.mdb\n"
+        "ReadOnly=No\nUID=someone\n\n[other]\nDriver=SQLite3\nDatabase=/x.db\n");
+    db::RegisterDataSource(root);
+    EXPECT_THAT(section(),
+                ElementsAre("Driver=SQLite3", "DBQ=" + root + "tavena.mdb",
+                            "Database=" + root + "tavena.mdb", "NoCreat=1", "StepAPI=1"));
+    EXPECT_THAT(testing::iniSection(ini, "other"), ElementsAre("Driver=SQLite3", "Database=/x.db"));
+    EXPECT_EQ(readMark(), "ours");
+}
+
+TEST_F(Registration, OutlivesTheProcessThatMadeIt) {
+    const std::string root = (dir / "cd").string() + "/";
+    makeDisc(root, "kept");
+    // One process registers and ends; a new program connects by the name.
+    const pid_t registering = fork();
+    ASSERT_GE(registering, 0);
+    if (registering == 0) {
+        db::RegisterDataSource(root);
+        _exit(0);
+    }
+    EXPECT_EQ(exitCode(registering), 0);
+    EXPECT_THAT(section(), ::testing::Contains("DBQ=" + root + "tavena.mdb"));
+    // A fresh program, not a fork: the driver manager caches what it has read.
+    const pid_t reading = fork();
+    ASSERT_GE(reading, 0);
+    if (reading == 0) {
+        setenv(kReadMarkVariable, "kept", 1);
+        execl("/proc/self/exe", "db_data_source_test", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_EQ(exitCode(reading), 0);
+}
+
+TEST_F(Registration, AnAccessFileGetsTheMdbToolsDriver) {
+    const std::string root = (dir / "cd").string() + "/";
+    fs::create_directories(root);
+    testing::writeFile(root + "tavena.mdb", std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
+                                                std::string(4096, '\0'));
+    db::RegisterDataSource(root);
+    EXPECT_THAT(section(), ElementsAre("Driver=MDBTools", "DBQ=" + root + "tavena.mdb",
+                                       "Database=" + root + "tavena.mdb"));
+}
+
+TEST_F(Registration, AMissingFileIsRegisteredAndNeitherCreatedNorConnected) {
+    const std::string root = (dir / "empty").string() + "/";
+    fs::create_directories(root);
+    db::RegisterDataSource(root);
+    EXPECT_THAT(section(), ::testing::Contains("Driver=SQLite3"));
+    db::CRecordset rs(db::recordType("CNom"));
+    try {
+        rs.Open("nom");
+        ADD_FAILURE() << "connected to a missing file";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("connect failed"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(root + "tavena.mdb"));
+    EXPECT_FALSE(rs.hasConnection());
+}
+
+TEST_F(Registration, RefusesAPathThatWouldAddLinesToTheFile) {
+    const std::string root = (dir / "cd\nDriver=/tmp/evil.so\n").string() + "/";
+    db::RegisterDataSource(root);
+    EXPECT_TRUE(section().empty());
+    EXPECT_EQ(testing::readFile(ini).find("evil"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelmar

@@ -1,0 +1,198 @@
+// Test support for the database layer: a private ODBC user configuration per
+// test, and small SQLite dictionaries written straight through the sqlite3 API.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kelmar::testing {
+
+// A folder of the test's own under ORVELIA_TEST_TMP, emptied first.
+inline std::filesystem::path testFolder(const std::string& area) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const auto dir = std::filesystem::path(ORVELIA_TEST_TMP) / area / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Points this process's ODBC user configuration at dir/.odbc.ini. unixODBC
+// takes the user file from ODBCINI (it looks up the home directory in the
+// password database, not in HOME), so both are set; the drivers stay those
+// of the system's odbcinst.ini.
+inline std::filesystem::path useOdbcHome(const std::filesystem::path& dir) {
+    setenv("HOME", dir.c_str(), 1);
+    const auto ini = dir / ".odbc.ini";
+    setenv("ODBCINI", ini.c_str(), 1);
+    return ini;
+}
+
+inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The keys of one section of an ini file, in file order ("key=value").
+inline std::vector<std::string> iniSection(const std::filesystem::path& ini,
+                                           const std::string& section) {
+    std::istringstream in(readFile(ini));
+    std::vector<std::string> keys;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            inside = line == "[" + section + "]";
+            continue;
+        }
+        if (inside) {
+            // unixODBC writes "key=value" or "key = value".
+            std::string key = line.substr(0, line.find('='));
+            std::string value =
+                line.find('=') == std::string::npos ? "" : line.substr(line.find('=') + 1);
+            while (!key.empty() && key.back() == ' ') key.pop_back();
+            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+            keys.push_back(key + "=" + value);
+        }
+    }
+    return keys;
+}
+
+using Blob = std::vector<unsigned char>;
+struct Null {};
+using Value = std::variant<std::int64_t, std::string, Blob, Null>;  // string: UTF-8 text
+
+class SqliteFile {
+public:
+    explicit SqliteFile(const std::filesystem::path& path) {
+        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot create " + path.string());
+        exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    }
+    ~SqliteFile() { sqlite3_close(m_db); }
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    void exec(const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : "?";
+            sqlite3_free(error);
+            throw std::runtime_error(message + " in " + sql);
+        }
+    }
+
+    void insert(const std::string& table, const std::vector<Value>& row) {
+        std::string sql = "INSERT INTO \"" + table + "\" VALUES (";
+        for (std::size_t i = 0; i < row.size(); ++i) sql += i ? ", ?" : "?";
+        sql += ")";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int n = static_cast<int>(i + 1);
+            if (const auto* v = std::get_if<std::int64_t>(&row[i])) sqlite3_bind_int64(stmt, n, *v);
+            if (const auto* s = std::get_if<std::string>(&row[i]))
+                sqlite3_bind_text(stmt, n, s->data(), static_cast<int>(s->size()),
+                                  SQLITE_TRANSIENT);
+            if (const auto* b = std::get_if<Blob>(&row[i]))
+                sqlite3_bind_blob(stmt, n, b->data(), static_cast<int>(b->size()),
+                                  SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+
+    sqlite3* handle() { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// The dictionary's tables with their columns and kinds, written out here
+// independently of the record types they are meant to match.
+struct TableSpec {
+    std::string table;
+    std::vector<std::pair<std::string, std::string>> columns;  // name, SQL type
+};
+
+inline TableSpec paradigmSpec(const std::string& table, int n) {
+    TableSpec spec{table, {{"ID", "INTEGER PRIMARY KEY"}, {"Field1", "INTEGER"}}};
+    for (int k = 2; k < n; ++k)
+        spec.columns.push_back({"Field" + std::to_string(k), "VARCHAR(255)"});
+    return spec;
+}
+
+inline std::vector<TableSpec> dictionaryTables() {
+    std::vector<TableSpec> t = {
+        {"nom",
+         {{"ID", "INTEGER PRIMARY KEY"},
+          {"Field1", "INTEGER"},
+          {"Field2", "VARCHAR(255)"},
+          {"Field3", "INTEGER"},
+          {"Field4", "VARCHAR(255)"},
+          {"Field5", "SMALLINT"},
+          {"Field6", "VARCHAR(255)"},
+          {"Field7", "VARCHAR(255)"},
+          {"Digit", "VARCHAR(255)"}}},
+        {"TCrossfras",
+         {{"ID", "INTEGER PRIMARY KEY"},
+          {"Reestr", "INTEGER"},
+          {"Fras", "VARCHAR(255)"},
+          {"Litera", "INTEGER"},
+          {"Article", "INTEGER"}}},
+        {"TCrossSin",
+         {{"ID", "INTEGER PRIMARY KEY"}, {"Field1", "INTEGER"}, {"Field5", "INTEGER"}}},
+        {"TCrossAnt",
+         {{"ID", "INTEGER PRIMARY KEY"}, {"Field1", "INTEGER"}, {"Field5", "INTEGER"}}},
+        {"ASin", {{"ID", "INTEGER PRIMARY KEY"}, {"All", "BLOB"}}},
+        {"AAnt", {{"ID", "INTEGER PRIMARY KEY"}, {"All", "BLOB"}}},
+    };
+    const std::pair<const char*, int> paradigms[] = {
+        {"imen", 19},     {"prizv", 26}, {"prik", 28},   {"zajm", 10},   {"zajmpr", 28},
+        {"dienedok", 30}, {"diepr", 28}, {"diedok", 22}, {"chis", 10},   {"chispr", 28},
+        {"chis1", 28},    {"chis2", 16}, {"die2", 30},   {"prizv1", 18}, {"prizv2", 20},
+    };
+    for (const auto& [table, n] : paradigms) t.push_back(paradigmSpec(table, n));
+    return t;
+}
+
+inline void createTable(SqliteFile& db, const TableSpec& spec) {
+    std::string sql = "CREATE TABLE \"" + spec.table + "\" (";
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+        if (i) sql += ", ";
+        sql += "\"" + spec.columns[i].first + "\" " + spec.columns[i].second;
+    }
+    db.exec(sql + ")");
+}
+
+// A phraseology article table "FArticle"n.
+inline void createArticleTable(SqliteFile& db, const std::string& table) {
+    createTable(db, {table, {{"ID", "INTEGER PRIMARY KEY"}, {"All", "BLOB"}}});
+}
+
+inline Blob blob(const std::string& bytes) { return Blob(bytes.begin(), bytes.end()); }
+
+}  // namespace kelmar::testing
