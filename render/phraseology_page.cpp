@@ -77,40 +77,42 @@ void ShowPhraseology(ComposeContext& context, std::int32_t article) {
     };
 
     int item = 2;
-    const bool anyUnit = db::ForEachPhraseologyUnit(
-        article, [&](const std::string& fras, const std::vector<unsigned char>& text) {
-            if (!out) open();
-            const std::string number = std::to_string(item);
-            for (auto piece : kItemReset) out->write(piece);
-            out->write(kHeadingStart);
-            out->write(number);
-            out->write(kHeadingMiddle);
-            out->write(UkrToUtf8(fras));
-            out->write(kHeadingEnd);
-            out->write(kBlockStart);
-            out->write(number);
-            out->write(kBlockStartEnd);
-            out->write(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-            out->write(kBlockEnd);
-            ++item;
-        });
-    if (!anyUnit) {
+    const auto unit = [&](const std::string& fras, const std::vector<unsigned char>& text) {
+        // The access sequence leaves CAntonim open on the unit's article; at
+        // end means the article record is missing, and the unit is left out.
+        if (db::Records().CAntonim.IsEOF()) return;
+        if (!out) open();
+        const std::string number = std::to_string(item);
+        for (auto piece : kItemReset) out->write(piece);
+        out->write(kHeadingStart);
+        out->write(number);
+        out->write(kHeadingMiddle);
+        out->write(UkrToUtf8(fras));
+        out->write(kHeadingEnd);
+        out->write(kBlockStart);
+        out->write(number);
+        out->write(kBlockStartEnd);
+        out->write(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        out->write(kBlockEnd);
+        ++item;
+    };
+    const auto finished = [&] {
+        // Units whose articles are all missing still give the page its frame.
+        if (!out) open();
+        for (auto piece : kPageClose) out->write(piece);
+        for (auto piece : kStyleSheet) out->write(piece);
+        for (auto piece : kScriptStart) out->write(piece);
+        // Case 1 toggles a block the page does not have; no heading calls it.
+        const int last = item - 1;
+        for (int n = 1; n <= last; ++n) writeCase(*out, std::to_string(n));
+        out->write(kScriptEnd);
+        out->close();
+        context.pages.show();
+    };
+    if (!db::ForEachPhraseologyUnit(article, unit, finished)) {
         // No page will load, so nothing else would turn the cursor off.
         if (context.waitCursor) context.waitCursor(false);
-        return;
     }
-    // Units whose articles are all missing still give the page its frame.
-    if (!out) open();
-
-    for (auto piece : kPageClose) out->write(piece);
-    for (auto piece : kStyleSheet) out->write(piece);
-    for (auto piece : kScriptStart) out->write(piece);
-    // Case 1 toggles a block the page does not have; no heading calls it.
-    const int last = item - 1;
-    for (int n = 1; n <= last; ++n) writeCase(*out, std::to_string(n));
-    out->write(kScriptEnd);
-    out->close();
-    context.pages.show();
 }
 
 }  // namespace kelmar::render

@@ -25,14 +25,20 @@ void showRelation(ComposeContext& context, const RelationPage& kind, std::int32_
     auto out = context.pages.create();
     out.write(kPageHead);
     out.write(kind.fontOpen);
-    db::ForEachRelationArticle(kind.relation, article, [&](const std::vector<unsigned char>& text) {
-        out.write(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-        out.write(kSeparator);
-    });
-    out.write(kind.fontClose);
-    out.write(kPageEnd);
-    out.close();
-    context.pages.show();
+    db::ForEachRelationArticle(
+        kind.relation, article,
+        [&](const std::vector<unsigned char>& text) {
+            // CAntonim at end: the article record is missing; leave it out.
+            if (db::Records().CAntonim.IsEOF()) return;
+            out.write(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+            out.write(kSeparator);
+        },
+        [&] {
+            out.write(kind.fontClose);
+            out.write(kPageEnd);
+            out.close();
+            context.pages.show();
+        });
 }
 
 }  // namespace
