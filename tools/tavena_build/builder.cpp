@@ -1,0 +1,177 @@
+#include "tools/tavena_build/builder.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "tools/tavena_build/compiler.h"
+#include "tools/tavena_build/database_writer.h"
+#include "tools/tavena_build/index_writer.h"
+#include "tools/tavena_build/source_parser.h"
+#include "tools/tavena_build/synthetic.h"
+
+namespace kelmar::builder {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool readFile(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    text = std::move(buf).str();
+    return !in.bad();
+}
+
+// The *.txt files of a folder in name order; none when the folder is missing.
+std::vector<fs::path> textFiles(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".txt" && it->is_regular_file(ec))
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void reportAll(const Diagnostics& diags, std::ostream& err) {
+    constexpr std::size_t kShown = 200;
+    const auto& items = diags.items();
+    for (std::size_t i = 0; i < items.size() && i < kShown; ++i)
+        err << FormatDiagnostic(items[i]) << '\n';
+    if (items.size() > kShown) err << "... and " << items.size() - kShown << " more\n";
+}
+
+// A folder we may replace: a previous build (only program/ and cd/) or empty.
+bool isPreviousOutput(const fs::path& out) {
+    std::error_code ec;
+    if (!fs::is_directory(out, ec)) return false;
+    for (const auto& entry : fs::directory_iterator(out, ec)) {
+        const auto name = entry.path().filename();
+        if (name != "program" && name != "cd") return false;
+    }
+    return !ec;
+}
+
+fs::path makeTempBeside(const fs::path& out, const char* tag) {
+    std::string pattern = (out.parent_path() / ("." + out.filename().string() + tag)).string();
+    pattern += "XXXXXX";
+    if (!mkdtemp(pattern.data())) throw FileError(pattern, "cannot create a temporary folder");
+    return pattern;
+}
+
+int writeAndReport(const Dictionary& dict, const fs::path& out, std::ostream& err) {
+    try {
+        WriteOutput(dict, out);
+    } catch (const OutputRefused& e) {
+        err << e.what() << '\n';
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        err << "tavena-build: " << e.what() << '\n';
+        return kExitRefused;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+void ReadSourceFolder(const fs::path& dir, Source& source, Diagnostics& diags) {
+    std::error_code ec;
+    if (!fs::is_directory(dir / "words", ec)) {
+        diags.add((dir / "words").string(), 0, "no words folder in the source");
+        return;
+    }
+    std::string text;
+    for (const fs::path& file : textFiles(dir / "words")) {
+        if (!readFile(file, text))
+            diags.add(file.string(), 0, "cannot read");
+        else
+            ParseWords(file.string(), text, source.words, diags);
+    }
+    const char* const kinds[] = {"phraseology", "synonyms", "antonyms"};
+    for (int k = 0; k < kArticleKindCount; ++k)
+        for (const fs::path& file : textFiles(dir / "articles" / kinds[k])) {
+            if (!readFile(file, text))
+                diags.add(file.string(), 0, "cannot read");
+            else
+                ParseArticles(file.string(), text, static_cast<ArticleKind>(k),
+                              source.articles[static_cast<std::size_t>(k)], diags);
+        }
+    const std::pair<const char*, SourcePage*> pages[] = {{"k.htm", &source.startPage},
+                                                         {"UDorvik.html", &source.udorvikPage},
+                                                         {"info.htm", &source.infoPage}};
+    for (const auto& [name, page] : pages) {
+        page->file = (dir / "pages" / name).string();
+        if (!readFile(dir / "pages" / name, page->text)) diags.add(page->file, 0, "missing page");
+    }
+}
+
+void WriteOutput(const Dictionary& dict, const fs::path& outArg) {
+    const fs::path out = fs::absolute(outArg).lexically_normal();
+    std::error_code ec;
+    if (fs::exists(out, ec) && !isPreviousOutput(out))
+        throw OutputRefused("tavena-build: " + out.string() +
+                            " exists and is not a previous build output; not replacing it");
+    fs::create_directories(out.parent_path());
+    const fs::path temp = makeTempBeside(out, ".tmp-");
+    try {
+        fs::create_directory(temp / "program");
+        fs::create_directory(temp / "cd");
+        WriteIndexFiles(dict, (temp / "program").string());
+        WriteWholeFile((temp / "program" / "info.htm").string(), dict.infoPage.text);
+        WriteDatabase(dict, (temp / "cd" / "tavena.mdb").string());
+        WriteWholeFile((temp / "cd" / "k.htm").string(), dict.startPage.text);
+        WriteWholeFile((temp / "cd" / "UDorvik.html").string(), dict.udorvikPage.text);
+        fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        if (fs::exists(out, ec)) {
+            // Move the old build aside first, so that a failed swap can put it back.
+            const fs::path old = makeTempBeside(out, ".old-");
+            fs::remove(old);
+            fs::rename(out, old);
+            try {
+                fs::rename(temp, out);
+            } catch (...) {
+                fs::rename(old, out, ec);
+                throw;
+            }
+            fs::remove_all(old, ec);
+        } else {
+            fs::rename(temp, out);
+        }
+    } catch (...) {
+        fs::remove_all(temp, ec);
+        throw;
+    }
+}
+
+int BuildFromSource(const fs::path& sourceDir, const fs::path& out, std::ostream& err) {
+    Source source;
+    Diagnostics diags;
+    ReadSourceFolder(sourceDir, source, diags);
+    Dictionary dict;
+    if (diags.empty()) Compile(source, dict, diags);
+    if (!diags.empty()) {
+        reportAll(diags, err);
+        return kExitRefused;
+    }
+    return writeAndReport(dict, out, err);
+}
+
+int BuildSynthetic(int headwords, const fs::path& out, std::ostream& err) {
+    Dictionary dict;
+    Diagnostics diags;
+    MakeSyntheticDictionary(headwords, dict, diags);
+    if (!diags.empty()) {
+        // The generator's own output failed a check: a fault of ours, shown as such.
+        reportAll(diags, err);
+        return kExitRefused;
+    }
+    return writeAndReport(dict, out, err);
+}
+
+}  // namespace kelmar::builder
