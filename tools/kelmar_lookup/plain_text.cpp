@@ -178,14 +178,19 @@ public:
     }
 
 private:
+    static std::string rightTrim(std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
     static std::string trim(std::string s) {
         while (!s.empty() && s.back() == ' ') s.pop_back();
         std::size_t b = 0;
         while (b < s.size() && s[b] == ' ') ++b;
         return s.substr(b);
     }
-    void push(const std::string& raw) {
-        std::string l = trim(raw);
+    // Table lines keep their leading blanks: they stand for cells spanned from above.
+    void push(const std::string& raw, bool keepIndent = false) {
+        std::string l = keepIndent ? rightTrim(raw) : trim(raw);
         if (l.empty() && (m_lines.empty() || m_lines.back().empty())) return;
         m_lines.push_back(std::move(l));
     }
@@ -229,7 +234,7 @@ private:
                 c += span;
                 if (c < cols) line += std::string(kGap, ' ');
             }
-            push(line);
+            push(line, true);
         }
         push("");
     }
