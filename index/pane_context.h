@@ -14,9 +14,6 @@
 namespace kelmar {
 struct StoredSettings;
 }
-namespace kelmar::platform {
-class Keyboard;
-}
 
 namespace kelmar::ui {
 
@@ -31,8 +28,6 @@ struct PaneContext {
     // The stored settings (word-list font); may be null. The pane's first
     // update rewrites a stored size of "0" as empty, in place.
     StoredSettings* settings = nullptr;
-    // Keyboard layouts for the search box; null leaves the layout alone.
-    platform::Keyboard* keyboard = nullptr;
     // Shows a file or database error of a handler; empty: a critical message
     // box captioned "tavena". Handlers catch their errors and end here, the
     // screen keeps what it showed.

@@ -66,7 +66,7 @@ void CFindForm::search() {
 }
 
 void CFindForm::switchToUkrainianLayout() {
-    platform::Keyboard* keyboard = m_ctx.keyboard;
+    platform::Keyboard* keyboard = platform::platform().keyboard;
     if (!keyboard) return;
     const std::optional<platform::KeyboardLayout> first = keyboard->activeLayout();
     if (!first) return;

@@ -3,13 +3,12 @@
 // database), scrolls the word list to show it second and selects it.
 #pragma once
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
 #include "index/pane_context.h"
-
-class QLineEdit;
-class QPushButton;
 
 namespace kelmar::ui {
 

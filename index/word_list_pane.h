@@ -8,13 +8,13 @@
 // it already changes nothing and produces no page.
 #pragma once
 
+#include <QFont>
+#include <QTableView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "index/pane_context.h"
 
-class QTableView;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QItemSelection;
 class QModelIndex;
 
