@@ -173,6 +173,56 @@ TEST_F(TemplatesTest, CellsAreGreyLabelsOrMarginValues) {
     }
 }
 
+// The rows and cells of the markup, as the layout table describes them.
+TEST_F(TemplatesTest, MarkupRowsAreTheLayoutRows) {
+    const std::regex rowRe("<tr>(.*?)</tr>");
+    const std::regex cellRe("<td([^>]*)>(.*?)</td>");
+    const std::regex colspan("colspan=\"([0-9]+)\"");
+    const std::regex rowspan("rowspan=\"([0-9]+)\"");
+    const std::regex text("<b><font color=\"#000080\">([^<]*)</font></b>");
+    const std::regex field("Field__([0-9]+)");
+    for (const TemplateLayout& layout : TemplateLayouts()) {
+        SCOPED_TRACE(layout.id);
+        std::string flat = Template(layout.id);
+        std::erase_if(flat, [](char ch) { return ch == '\r' || ch == '\n'; });
+        std::vector<LayoutRow> rows;
+        for (std::sregex_iterator r(flat.begin(), flat.end(), rowRe), end; r != end; ++r) {
+            const std::string inner = (*r)[1];
+            LayoutRow row;
+            for (std::sregex_iterator c(inner.begin(), inner.end(), cellRe); c != end; ++c) {
+                const std::string attrs = (*c)[1], content = (*c)[2];
+                LayoutCell cell;
+                std::smatch m;
+                if (std::regex_search(attrs, m, colspan)) cell.colSpan = std::stoi(m[1]);
+                if (std::regex_search(attrs, m, rowspan)) cell.rowSpan = std::stoi(m[1]);
+                if (attrs.find("#C0C0C0") != std::string::npos) {
+                    cell.kind = CellKind::Label;
+                    if (std::regex_search(content, m, text)) cell.text = m[1];
+                } else if (std::regex_search(content, m, field)) {
+                    cell.kind = CellKind::Value;
+                    cell.field = std::stoi(m[1]);
+                } else {
+                    cell.kind = CellKind::Fixed;
+                }
+                row.push_back(cell);
+            }
+            rows.push_back(row);
+        }
+        ASSERT_EQ(rows.size(), layout.rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].size(), layout.rows[r].size()) << "row " << r;
+            for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                const LayoutCell &a = rows[r][c], &b = layout.rows[r][c];
+                EXPECT_EQ(a.kind, b.kind) << r << "/" << c;
+                EXPECT_EQ(a.text, b.text) << r << "/" << c;
+                EXPECT_EQ(a.field, b.field) << r << "/" << c;
+                EXPECT_EQ(a.colSpan, b.colSpan) << r << "/" << c;
+                EXPECT_EQ(a.rowSpan, b.rowSpan) << r << "/" << c;
+            }
+        }
+    }
+}
+
 TEST(ParadigmLayouts, AgreeWithThePublishedTable) {
     ASSERT_EQ(TemplateLayouts().size(), std::size(kExpected));
     for (const Expected& e : kExpected) {
