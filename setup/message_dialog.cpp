@@ -85,8 +85,9 @@ TextRect NoticeTextRect(const TextRect& client) {
 QFont NoticeFont(NoticeKind kind, int logicalDpiY) {
     const int pixels = kind == NoticeKind::Locale ? static_cast<int>(logicalDpiY * 8.5 / 72)
                                                   : (10 * logicalDpiY) / 72;
-    // No face name: the system picks a proportional sans-serif outline face.
-    QFont font{QString()};
+    // No face of our own: the system's generic sans-serif picks a
+    // proportional outline face with Cyrillic letters.
+    QFont font{QStringLiteral("sans-serif")};
     font.setStyleHint(QFont::SansSerif,
                       QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferQuality));
     if (pixels > 0) font.setPixelSize(pixels);
