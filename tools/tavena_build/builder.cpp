@@ -28,14 +28,37 @@ bool readFile(const fs::path& path, std::string& text) {
 }
 
 // The *.txt files of a folder in name order; none when the folder is missing.
-std::vector<fs::path> textFiles(const fs::path& dir) {
+std::vector<fs::path> textFiles(const fs::path& dir, std::vector<std::string>& inputs) {
     std::vector<fs::path> files;
     std::error_code ec;
+    // The folder itself is an input: a file added to it changes its time.
+    if (fs::is_directory(dir, ec)) inputs.push_back(dir.string());
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".txt" && it->is_regular_file(ec))
             files.push_back(it->path());
     std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) inputs.push_back(f.string());
     return files;
+}
+
+std::string escapeForMake(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '#' || c == '\\') out += '\\';
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
+
+void writeDepfile(const fs::path& depfile, const fs::path& out, const Source& source) {
+    std::string text =
+        escapeForMake((fs::absolute(out).lexically_normal() / "program" / "rlist.ind").string()) +
+        ":";
+    for (const std::string& input : source.inputs)
+        text += " \\\n  " + escapeForMake(fs::absolute(input).lexically_normal().string());
+    text += "\n";
+    WriteWholeFile(depfile.string(), text);
 }
 
 void reportAll(const Diagnostics& diags, std::ostream& err) {
@@ -86,7 +109,7 @@ void ReadSourceFolder(const fs::path& dir, Source& source, Diagnostics& diags) {
         return;
     }
     std::string text;
-    for (const fs::path& file : textFiles(dir / "words")) {
+    for (const fs::path& file : textFiles(dir / "words", source.inputs)) {
         if (!readFile(file, text))
             diags.add(file.string(), 0, "cannot read");
         else
@@ -94,7 +117,7 @@ void ReadSourceFolder(const fs::path& dir, Source& source, Diagnostics& diags) {
     }
     const char* const kinds[] = {"phraseology", "synonyms", "antonyms"};
     for (int k = 0; k < kArticleKindCount; ++k)
-        for (const fs::path& file : textFiles(dir / "articles" / kinds[k])) {
+        for (const fs::path& file : textFiles(dir / "articles" / kinds[k], source.inputs)) {
             if (!readFile(file, text))
                 diags.add(file.string(), 0, "cannot read");
             else
@@ -106,7 +129,10 @@ void ReadSourceFolder(const fs::path& dir, Source& source, Diagnostics& diags) {
                                                          {"info.htm", &source.infoPage}};
     for (const auto& [name, page] : pages) {
         page->file = (dir / "pages" / name).string();
-        if (!readFile(dir / "pages" / name, page->text)) diags.add(page->file, 0, "missing page");
+        if (!readFile(dir / "pages" / name, page->text))
+            diags.add(page->file, 0, "missing page");
+        else
+            source.inputs.push_back(page->file);
     }
 }
 
@@ -149,7 +175,8 @@ void WriteOutput(const Dictionary& dict, const fs::path& outArg) {
     }
 }
 
-int BuildFromSource(const fs::path& sourceDir, const fs::path& out, std::ostream& err) {
+int BuildFromSource(const fs::path& sourceDir, const fs::path& out, std::ostream& err,
+                    const fs::path& depfile) {
     Source source;
     Diagnostics diags;
     ReadSourceFolder(sourceDir, source, diags);
@@ -159,7 +186,16 @@ int BuildFromSource(const fs::path& sourceDir, const fs::path& out, std::ostream
         reportAll(diags, err);
         return kExitRefused;
     }
-    return writeAndReport(dict, out, err);
+    const int code = writeAndReport(dict, out, err);
+    if (code == kExitOk && !depfile.empty()) {
+        try {
+            writeDepfile(depfile, out, source);
+        } catch (const std::exception& e) {
+            err << "tavena-build: " << e.what() << '\n';
+            return kExitRefused;
+        }
+    }
+    return code;
 }
 
 int BuildSynthetic(int headwords, const fs::path& out, std::ostream& err) {

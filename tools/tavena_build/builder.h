@@ -32,9 +32,11 @@ public:
 // kelmar::FileError or kelmar::DatabaseError.
 void WriteOutput(const Dictionary& dict, const std::filesystem::path& out);
 
-// The two commands; messages go to err. Return an exit code.
+// The two commands; messages go to err. Return an exit code. With a
+// depfile path, BuildFromSource also writes a make-style dependency file
+// naming OUT/program/rlist.ind and every file and folder of the source read.
 int BuildFromSource(const std::filesystem::path& source, const std::filesystem::path& out,
-                    std::ostream& err);
+                    std::ostream& err, const std::filesystem::path& depfile = {});
 int BuildSynthetic(int headwords, const std::filesystem::path& out, std::ostream& err);
 
 }  // namespace kelmar::builder

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tavena-build SOURCE OUT\n"
+    "usage: tavena-build [--depfile FILE] SOURCE OUT\n"
     "       tavena-build --synthetic N OUT\n"
     "       tavena-build --cells TYPE\n"
     "Writes OUT/program (rlist.ind, rlist.orf, tlist.ind, tlist.orf, info.htm)\n"
@@ -49,5 +49,7 @@ int main(int argc, char** argv) {
         return BuildSynthetic(n, argv[3], std::cerr);
     }
     if (argc == 3 && argv[1][0] != '-') return BuildFromSource(argv[1], argv[2], std::cerr);
+    if (argc == 5 && std::strcmp(argv[1], "--depfile") == 0 && argv[3][0] != '-')
+        return BuildFromSource(argv[3], argv[4], std::cerr, argv[2]);
     return usage();
 }

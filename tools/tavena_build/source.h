@@ -79,6 +79,8 @@ struct Source {
     SourcePage startPage;    // k.htm
     SourcePage udorvikPage;  // UDorvik.html
     SourcePage infoPage;     // info.htm
+    // Every file and folder read, for the build's dependency file.
+    std::vector<std::string> inputs;
 };
 
 }  // namespace kelmar::builder
