@@ -1,0 +1,73 @@
+#include "app/about_box.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelmar::app {
+namespace {
+
+// Dialog units of an 8-point dialog font at 96 dpi.
+constexpr int kDluX = 3, kDluY = 13;  // pixels per 2 (x) and per 8 (y) units
+int dluX(int units) { return units * kDluX / 2; }
+int dluY(int units) { return units * kDluY / 8; }
+
+}  // namespace
+
+QIcon ProgramIcon() {
+    static const QIcon icon = [] {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x00, 0x00, 0x80));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(1, 1, 30, 30, 5, 5);
+        p.setPen(QColor(0xFF, 0xD7, 0x00));
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(22);
+        p.setFont(f);
+        p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8("О"));
+        p.end();
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
+void RunAboutBox(QWidget* owner) {
+    QDialog box(owner);
+    box.setObjectName(QStringLiteral("aboutBox"));
+    box.setWindowTitle(QString::fromUtf8("Про програму"));
+    box.setFixedSize(dluX(217), dluY(48));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    box.setFont(font);
+
+    auto* icon = new QLabel(&box);
+    icon->setObjectName(QStringLiteral("aboutIcon"));
+    icon->setPixmap(ProgramIcon().pixmap(32, 32));
+    auto* title = new QLabel(QString::fromUtf8("\"Орвелія\""), &box);
+    title->setObjectName(QStringLiteral("aboutTitle"));
+    auto* version = new QLabel(QString::fromUtf8("Версія 1.00"), &box);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    ok->setObjectName(QStringLiteral("aboutOk"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(title);
+    texts->addWidget(version);
+    auto* row = new QHBoxLayout(&box);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addLayout(texts, 1);
+    row->addWidget(ok, 0, Qt::AlignTop);
+    box.exec();
+}
+
+}  // namespace kelmar::app

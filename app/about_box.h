@@ -1,0 +1,17 @@
+// The about box (command 57664): the program icon, the product title and the
+// version, an OK button. Modal, owned by the main window.
+#pragma once
+
+#include <QIcon>
+
+class QWidget;
+
+namespace kelmar::app {
+
+// Runs the box modally over owner; returns when it is closed.
+void RunAboutBox(QWidget* owner);
+
+// The program icon, drawn once; the main window carries it too.
+QIcon ProgramIcon();
+
+}  // namespace kelmar::app

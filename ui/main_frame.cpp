@@ -1,0 +1,449 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWindow>
+
+#include "app/message_box.h"
+#include "app/program_state.h"
+#include "app/settings.h"
+#include "app/settings_dialog.h"
+#include "app/splash.h"
+#include "index/search_bar.h"
+#include "index/word_list_pane.h"
+#include "platform/platform.h"
+#include "ui/kelmar_view.h"
+
+namespace kelmar::ui {
+namespace {
+
+QString u8(const char* text) { return QString::fromUtf8(text); }
+
+struct DictionaryButton {
+    int id;
+    const char* text;
+    const char* tooltip;
+    const char* prompt;
+};
+constexpr DictionaryButton kDictionaryButtons[] = {
+    {kCommandParadigm, "Парадигма", "Парадигма слова", "Парадигматичний словник"},
+    {kCommandTranscription, "Транскрипція", "Транскрипція слова", "Транскрипція"},
+    {kCommandPhraseology, "Фразеологія", "Фразеологізми", "Фразеологічний словник"},
+    {kCommandSynonyms, "Синонімія", "Синонімія слова", "Словник синонімів"},
+    {kCommandAntonyms, "Антонімія", "Антонімія слова", "Словник антонімів"},
+};
+
+constexpr const char* kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
+
+constexpr int kSearchRowHeight = 45;
+constexpr int kButtonWidth = 97;
+
+// The widget of a pane that takes the keyboard when the pane is activated.
+QWidget* focusTarget(QWidget* pane) {
+    if (auto* list = qobject_cast<CTrGr*>(pane)) return list->wordList();
+    if (auto* search = qobject_cast<CFindForm*>(pane)) return search->searchBox();
+    return pane;
+}
+
+}  // namespace
+
+CViewExSplitWnd::CViewExSplitWnd(Qt::Orientation orientation, C3WaySplitterFrame* frame,
+                                 QWidget* parent)
+    : QSplitter(orientation, parent), m_frame(frame) {
+    setChildrenCollapsible(false);
+}
+
+int CViewExSplitWnd::paneIndexOf(const QWidget* w) const {
+    for (int i = 0; i < count(); ++i) {
+        const QWidget* pane = widget(i);
+        if (w && (w == pane || pane->isAncestorOf(w))) return i;
+    }
+    return -1;
+}
+
+QWidget* CViewExSplitWnd::GetActivePane(int* row, int* column) const {
+    // Qt knows no active view: the focus widget stands for it, so both
+    // splitters agree on one active pane.
+    QWidget* active = QApplication::focusWidget();
+    if (active && !m_frame->isAncestorOf(active)) active = nullptr;
+    const int index = paneIndexOf(active);
+    if (index >= 0) {
+        const bool vertical = orientation() == Qt::Vertical;
+        if (row) *row = vertical ? index : 0;
+        if (column) *column = vertical ? 0 : index;
+    }
+    return active;
+}
+
+C3WaySplitterFrame::C3WaySplitterFrame(app::ProgramState& state, FrameHooks hooks, QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_hooks(std::move(hooks)) {
+    setObjectName(QStringLiteral("mainFrame"));
+    createPanes();
+    createMenu();
+    createToolBar();
+    createStatusBar();
+    createKeys();
+    qApp->installEventFilter(this);
+    ShowSplash(this);
+    m_alwaysOnTop = 0;
+}
+
+C3WaySplitterFrame::~C3WaySplitterFrame() {
+    qApp->removeEventFilter(this);
+    // The view goes first: its destruction stores the settings, which need
+    // the whole frame still standing.
+    if (m_state.pages) m_state.pages->setView({});
+    m_state.view = nullptr;
+    delete m_view;
+    m_view = nullptr;
+    m_state.list = nullptr;
+    // The panes use the context to the end, so they go before it does.
+    delete m_outer;
+    m_outer = nullptr;
+}
+
+void C3WaySplitterFrame::createPanes() {
+    m_context = std::make_unique<PaneContext>(PaneContext{
+        .index = m_state.index,
+        .road = *m_state.road,
+        .records = db::Records(),
+        .mode = m_state.mode,
+        .cdRoot = m_state.cdRoot,
+        .settings = &storedSettings(),
+        .reportError = [this](const std::exception& e) { report(e); },
+        .writeSettings = [this] { WriteSettings(this); },
+    });
+
+    m_outer = new CViewExSplitWnd(Qt::Vertical, this, this);
+    m_outer->setObjectName(QStringLiteral("outerSplitter"));
+    m_search = new CFindForm(*m_context, m_outer);
+    m_inner = new CViewExSplitWnd(Qt::Horizontal, this, m_outer);
+    m_inner->setObjectName(QStringLiteral("innerSplitter"));
+    m_list = new CTrGr(*m_context, m_inner);
+    m_view = new CKelmarView(*m_context, m_inner);
+    m_outer->addWidget(m_search);
+    m_outer->addWidget(m_inner);
+    m_inner->addWidget(m_list);
+    m_inner->addWidget(m_view);
+    // Static splitters: the first pane keeps its size, the last takes the rest.
+    m_outer->setStretchFactor(0, 0);
+    m_outer->setStretchFactor(1, 1);
+    m_inner->setStretchFactor(0, 0);
+    m_inner->setStretchFactor(1, 1);
+    const int rest = std::max(0, m_state.screenHeight - kSearchRowHeight);
+    m_outer->setSizes({kSearchRowHeight, rest});
+    const int listWidth = m_state.screenWidth / 3;
+    m_inner->setSizes({listWidth, std::max(0, m_state.screenWidth - listWidth)});
+    setCentralWidget(m_outer);
+    installWebFonts();
+
+    m_search->setWordList(m_list);
+    m_view->setWordList(m_list);
+    connect(m_list, &CTrGr::settingsRequested, this, &C3WaySplitterFrame::openSettings);
+    connect(m_search, &CFindForm::settingsRequested, this, &C3WaySplitterFrame::openSettings);
+    connect(m_list, &CTrGr::dictionaryChanged, this, &C3WaySplitterFrame::refreshDictionaryButtons);
+}
+
+void C3WaySplitterFrame::installWebFonts() {
+    const std::string css = platform::platform().fonts->webFontFaces();
+    if (css.empty()) return;
+    // The web engine does not see Qt's application fonts: every page gets the
+    // same files as @font-face rules.
+    QString literal = QString::fromStdString(css);
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    QWebEngineScript script;
+    script.setName(QStringLiteral("kelmarFonts"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setSourceCode(
+        QStringLiteral(
+            "(function(){var add=function(){var s=document.createElement('style');"
+            "s.textContent='%1';(document.head||document.documentElement).appendChild(s);};"
+            "if(document.documentElement)add();"
+            "else document.addEventListener('DOMContentLoaded',add);})();")
+            .arg(literal));
+    m_view->page()->scripts().insert(script);
+}
+
+QAction* C3WaySplitterFrame::addCommand(QMenu* menu, int id, const char* text, const char* prompt) {
+    auto* action = new QAction(u8(text), this);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    action->setStatusTip(u8(prompt));
+    if (menu) menu->addAction(action);
+    m_actions[id] = action;
+    connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+    return action;
+}
+
+void C3WaySplitterFrame::createMenu() {
+    QMenu* file = menuBar()->addMenu(u8("&Файл"));
+    file->addSeparator();
+    addCommand(file, kCmdExit, "Вихід", "Вихід з програми");
+    QMenu* view = menuBar()->addMenu(u8("&Вигляд"));
+    addCommand(view, kCmdToolBar, "&Панель інструментів",
+               "Показати або сховати панель інструментів")
+        ->setCheckable(true);
+    addCommand(view, kCmdStatusBar, "&Строка стану", "Показати або сховати строку стану")
+        ->setCheckable(true);
+    addCommand(view, kCmdAlwaysOnTop, "Зверху", "Завжди зверху")->setCheckable(true);
+    addCommand(view, kCmdSettings, "&Настроювання", "Настроювання параметрів");
+    QMenu* help = menuBar()->addMenu(u8("&Допомога"));
+    addCommand(help, kCmdHelp, "Довідка", "Довідка про програму");
+    help->addSeparator();
+    addCommand(help, kCmdAbout, "&Про програму", "Інформація про програму");
+    for (QMenu* menu : {file, view, help}) menu->setToolTipsVisible(false);
+    // The framework checks the bar items while the bars are shown.
+    connect(view, &QMenu::aboutToShow, this, [this] {
+        m_actions[kCmdToolBar]->setChecked(m_toolBar->isVisible());
+        m_actions[kCmdStatusBar]->setChecked(statusBar()->isVisible());
+        m_actions[kCmdAlwaysOnTop]->setChecked(m_alwaysOnTop == 1);
+    });
+}
+
+void C3WaySplitterFrame::createToolBar() {
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_toolBar->setMovable(true);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setStyleSheet(
+        QStringLiteral("QToolButton{color:#000080;min-width:%1px;}").arg(kButtonWidth));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const DictionaryButton& b : kDictionaryButtons) {
+        QAction* action = addCommand(nullptr, b.id, b.text, b.prompt);
+        action->setCheckable(true);
+        action->setToolTip(u8(b.tooltip));
+        group->addAction(action);
+        m_toolBar->addAction(action);
+    }
+    refreshDictionaryButtons();
+}
+
+void C3WaySplitterFrame::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    static const char* const kNames[3] = {"indicatorCaps", "indicatorNum", "indicatorScroll"};
+    for (int i = 0; i < 3; ++i) {
+        m_indicators[i] = new QLabel(bar);
+        m_indicators[i]->setObjectName(QString::fromLatin1(kNames[i]));
+        m_indicators[i]->setMinimumWidth(
+            m_indicators[i]->fontMetrics().horizontalAdvance(QString::fromLatin1("SCRL")) + 8);
+        m_indicators[i]->setAlignment(Qt::AlignCenter);
+        bar->addPermanentWidget(m_indicators[i]);
+    }
+    bar->showMessage(QStringLiteral(" "));
+    refreshIndicators();
+}
+
+void C3WaySplitterFrame::createKeys() {
+    struct Key {
+        QKeySequence sequence;
+        std::function<void()> run;
+    };
+    auto copy = [this] {
+        if (m_view) m_view->triggerPageAction(QWebEnginePage::Copy);
+    };
+    const Key keys[] = {
+        {QKeySequence(Qt::Key_F6), [this] { activateNextPane(false); }},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { activateNextPane(true); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_C), copy},
+        {QKeySequence(Qt::CTRL | Qt::Key_Insert), copy},
+        // Bound to commands nobody handles: the keys are taken and do nothing.
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), {}},
+        {QKeySequence(Qt::ALT | Qt::Key_Backspace), {}},
+        {QKeySequence(Qt::CTRL | Qt::Key_X), {}},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Delete), {}},
+        {QKeySequence(Qt::CTRL | Qt::Key_V), {}},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), {}},
+        {QKeySequence(Qt::Key_F1), {}},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F1), {}},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), {}},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), {}},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), {}},
+    };
+    for (const Key& key : keys) {
+        auto* action = new QAction(this);
+        action->setShortcut(key.sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (key.run) connect(action, &QAction::triggered, this, key.run);
+        addAction(action);
+    }
+}
+
+void C3WaySplitterFrame::initialUpdate() {
+    m_search->initialUpdate();
+    try {
+        m_list->initialUpdate();
+    } catch (const std::exception& e) {
+        // A database that cannot be opened is reported here, once; the
+        // program goes on with an empty article view.
+        report(e);
+    }
+    m_state.list = m_list;
+    m_view->initialUpdate();
+    m_state.view = m_view;
+    CKelmarView* view = m_view;
+    m_state.pages->setView([view](const std::string& path) { view->Navigate(path); });
+    refreshDictionaryButtons();
+}
+
+QSize C3WaySplitterFrame::MinimumTrackSize(int w, int h) {
+    if (w > 640) return QSize((w / 4) * 3, (h / 10) * 7);
+    return QSize(w, h);
+}
+
+QAction* C3WaySplitterFrame::commandAction(int id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void C3WaySplitterFrame::onCommand(int id) {
+    try {
+        switch (id) {
+            case kCmdExit:
+                close();
+                return;
+            case kCmdToolBar:
+                m_toolBar->setVisible(!m_toolBar->isVisible());
+                break;
+            case kCmdStatusBar:
+                statusBar()->setVisible(!statusBar()->isVisible());
+                break;
+            case kCmdAlwaysOnTop:
+                toggleAlwaysOnTop();
+                break;
+            case kCmdSettings:
+                openSettings();
+                break;
+            case kCmdHelp:
+                help();
+                break;
+            case kCmdAbout:
+                if (m_hooks.about) m_hooks.about();
+                break;
+            default:
+                m_list->onDictionaryCommand(id);  // other ids: nothing
+                break;
+        }
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    m_actions[kCmdToolBar]->setChecked(m_toolBar->isVisible());
+    m_actions[kCmdStatusBar]->setChecked(statusBar()->isVisible());
+    refreshDictionaryButtons();
+}
+
+std::uint32_t C3WaySplitterFrame::onInstanceMessage(std::uint32_t message, std::uint32_t,
+                                                    std::uint32_t) {
+    return message == kFrameInstanceMessage ? m_hooks.instanceAnswer : 0;
+}
+
+void C3WaySplitterFrame::refreshDictionaryButtons() {
+    if (!m_list) return;
+    for (const DictionaryButton& b : kDictionaryButtons)
+        if (QAction* a = commandAction(b.id)) a->setChecked(m_list->isDictionaryChecked(b.id));
+}
+
+void C3WaySplitterFrame::refreshIndicators() {
+    const platform::LockIndicators locks = platform::platform().keyboard->lockIndicators();
+    const bool on[3] = {locks.caps, locks.num, locks.scroll};
+    for (int i = 0; i < 3; ++i)
+        if (m_indicators[i])
+            m_indicators[i]->setText(locks.known && on[i] ? QString::fromLatin1(kIndicatorTexts[i])
+                                                          : QString());
+}
+
+QString C3WaySplitterFrame::indicatorText(int which) const {
+    return which >= 0 && which < 3 && m_indicators[which] ? m_indicators[which]->text() : QString();
+}
+
+void C3WaySplitterFrame::toggleAlwaysOnTop() {
+    m_alwaysOnTop = m_alwaysOnTop ? 0 : 1;
+    const bool on = m_alwaysOnTop == 1;
+    // Through the native window, so the frame is neither hidden, moved nor resized.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    m_actions[kCmdAlwaysOnTop]->setChecked(on);
+}
+
+std::string C3WaySplitterFrame::helpPath() const {
+    if (!m_state.programDir.empty()) return m_state.programDir + "info.htm";
+    return QDir::currentPath().toStdString() + "/info.htm";
+}
+
+void C3WaySplitterFrame::help() {
+    // The current headword's row loses its focused state, so choosing it
+    // again after the help page produces its article anew.
+    if (m_state.road) {
+        const int row = m_state.road->currentRecordRow();
+        if (row >= 0) m_list->clearRowState(row);
+    }
+    if (m_state.view) m_view->Navigate(helpPath());
+}
+
+void C3WaySplitterFrame::openSettings() {
+    if (m_hooks.settings) {
+        m_hooks.settings();
+        return;
+    }
+    runSettingsDialog(this, listFontHookFor(m_list->wordList()));
+}
+
+void C3WaySplitterFrame::report(const std::exception& error) {
+    if (m_hooks.reportError)
+        m_hooks.reportError(error);
+    else
+        app::ShowMessage(app::MessageKind::Critical, QString::fromUtf8(error.what()), this);
+}
+
+void C3WaySplitterFrame::activateNextPane(bool previous) {
+    QWidget* active = m_inner->GetActivePane();
+    CViewExSplitWnd* splitter = m_inner->paneIndexOf(active) >= 0 ? m_inner : m_outer;
+    const int index = splitter->paneIndexOf(active);
+    const int count = splitter->count();
+    int next = index < 0 ? 0 : (index + (previous ? count - 1 : 1)) % count;
+    QWidget* pane = splitter->widget(next);
+    // A splitter standing as a pane hands the activation to its first pane.
+    while (auto* nested = qobject_cast<CViewExSplitWnd*>(pane)) pane = nested->widget(0);
+    if (QWidget* target = focusTarget(pane)) target->setFocus(Qt::OtherFocusReason);
+}
+
+bool C3WaySplitterFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        // Idle, the message pane shows one blank.
+        statusBar()->showMessage(tip.isEmpty() ? QStringLiteral(" ") : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool C3WaySplitterFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Once per key, where it first arrives: the native window.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWindowType())
+        refreshIndicators();
+    else if (type == QEvent::WindowActivate && watched == this)
+        refreshIndicators();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kelmar::ui

@@ -1,0 +1,145 @@
+// The main window: menu, the toolbar of the five dictionaries, the status
+// bar, and the three panes in two nested splitters (the search bar across
+// the top; the word list and the article view below it). It wires panes and
+// commands; the behaviour lives in the panes and the core.
+#pragma once
+
+#include <QMainWindow>
+#include <QSplitter>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "index/pane_context.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QToolBar;
+
+namespace kelmar::app {
+struct ProgramState;
+}
+
+namespace kelmar::ui {
+
+class CFindForm;
+class CTrGr;
+class CKelmarView;
+class C3WaySplitterFrame;
+
+// Command ids of the frame's menu and toolbar.
+enum FrameCommand : int {
+    kCmdExit = 57665,
+    kCmdToolBar = 59392,
+    kCmdStatusBar = 59393,
+    kCmdAlwaysOnTop = 32777,
+    kCmdSettings = 32778,
+    kCmdHelp = 57667,
+    kCmdAbout = 57664,
+};
+
+inline constexpr std::uint32_t kFrameInstanceMessage = 0x0400 + 35;
+
+// A splitter whose active pane is the frame's active view, or else the
+// window with the keyboard focus, whether or not that is one of its panes.
+class CViewExSplitWnd : public QSplitter {
+    Q_OBJECT
+public:
+    CViewExSplitWnd(Qt::Orientation orientation, C3WaySplitterFrame* frame, QWidget* parent);
+    // The active pane; row/column are set (when given) only when the pane is
+    // one of this splitter's own, else left alone.
+    QWidget* GetActivePane(int* row = nullptr, int* column = nullptr) const;
+    // Index of the pane holding w (w itself or a child), -1 when none.
+    int paneIndexOf(const QWidget* w) const;
+
+private:
+    C3WaySplitterFrame* m_frame;
+};
+
+// What the frame asks of the application.
+struct FrameHooks {
+    std::function<void()> about;  // command 57664
+    // Command 32778; empty: the settings dialog over the frame.
+    std::function<void()> settings;
+    // Errors of a handler; empty: a critical message box captioned "tavena".
+    std::function<void(const std::exception&)> reportError;
+    // The answer to the single-instance message and what a second request does.
+    std::uint32_t instanceAnswer = 0;
+};
+
+class C3WaySplitterFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creation: the panes (client area), toolbar, status bar, then the splash.
+    // The frame stays hidden. state must outlive the frame, with its index
+    // files open, its page-file ring and its lookup road made.
+    C3WaySplitterFrame(app::ProgramState& state, FrameHooks hooks, QWidget* parent = nullptr);
+    // Destroys the article view first (it stores the settings), then the rest.
+    ~C3WaySplitterFrame() override;
+
+    // The panes' first updates, in the order search bar, word list, article
+    // view; then the list and view references are set.
+    void initialUpdate();
+
+    // The minimum tracking size for a screen of width W, full-screen height H.
+    static QSize MinimumTrackSize(int screenWidth, int screenHeight);
+
+    // Runs a command of the menu, the toolbar or the keys; unknown ids: nothing.
+    void onCommand(int commandId);
+    // Message 0x423 gives the answer value; anything else 0. Changes nothing.
+    std::uint32_t onInstanceMessage(std::uint32_t message, std::uint32_t wParam,
+                                    std::uint32_t lParam);
+
+    bool alwaysOnTop() const { return m_alwaysOnTop; }
+    QAction* commandAction(int commandId) const;
+    QToolBar* dictionaryBar() const { return m_toolBar; }
+    CFindForm* searchBar() const { return m_search; }
+    CTrGr* wordListPane() const { return m_list; }
+    CKelmarView* articleView() const { return m_view; }
+    CViewExSplitWnd* outerSplitter() const { return m_outer; }
+    CViewExSplitWnd* innerSplitter() const { return m_inner; }
+    // The help page path: programDir + "info.htm", or the current directory,
+    // '/' and "info.htm" when programDir is empty.
+    std::string helpPath() const;
+    // Next (F6) and previous (Shift+F6) pane of the splitter holding the active pane.
+    void activateNextPane(bool previous);
+    // The status-bar indicator texts now shown ("CAP", "NUM", "SCRL" or empty).
+    QString indicatorText(int which) const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createPanes();
+    void createMenu();
+    void createToolBar();
+    void createStatusBar();
+    void createKeys();
+    void refreshDictionaryButtons();
+    void refreshIndicators();
+    void toggleAlwaysOnTop();
+    void help();
+    void openSettings();
+    void report(const std::exception& error);
+    QAction* addCommand(QMenu* menu, int id, const char* text, const char* prompt);
+    void installWebFonts();
+
+    app::ProgramState& m_state;
+    FrameHooks m_hooks;
+    std::unique_ptr<PaneContext> m_context;
+    CViewExSplitWnd* m_outer = nullptr;
+    CViewExSplitWnd* m_inner = nullptr;
+    CFindForm* m_search = nullptr;
+    CTrGr* m_list = nullptr;
+    CKelmarView* m_view = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_indicators[3] = {nullptr, nullptr, nullptr};
+    std::map<int, QAction*> m_actions;
+    int m_alwaysOnTop = 0;
+};
+
+}  // namespace kelmar::ui
