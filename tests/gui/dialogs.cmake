@@ -24,3 +24,6 @@ endfunction()
 
 dialogs_qt_test(dialogs_setup_launcher_test
   SOURCES dialogs_setup_launcher_test.cpp LIBS kelsetup_lib)
+
+dialogs_qt_test(dialogs_settings_store_test
+  SOURCES dialogs_settings_store_test.cpp LIBS kelmar_gui)
