@@ -16,8 +16,8 @@ std::map<int, std::string>& store() {
 }  // namespace
 
 int LoadTemplates() {
+    // Assigning in place keeps references handed out earlier valid.
     std::map<int, std::string>& s = store();
-    s.clear();
     for (std::size_t i = 0; i < detail::kEmbeddedTemplateCount; ++i) {
         const detail::EmbeddedTemplate& t = detail::kEmbeddedTemplates[i];
         // std::string keeps the bytes followed by a NUL.

@@ -1,9 +1,15 @@
 // Paradigm pages through the real record sets: a small SQLite dictionary,
 // registered as the program's data source in a private HOME.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <variant>
 
 #include "core/cp1251.h"
 #include "core/errors.h"
@@ -15,13 +21,54 @@
 #include "render/paradigm_layouts.h"
 #include "render/paradigm_page.h"
 #include "render/template_store.h"
-#include "tests/unit/db_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace kelmar;
-using namespace kelmar::testing;
 
 namespace {
+
+using Value = std::variant<std::int64_t, std::string>;  // string: UTF-8 text
+
+// The dictionary file, written straight through the sqlite3 API.
+class SqliteFile {
+public:
+    explicit SqliteFile(const fs::path& path) {
+        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) ADD_FAILURE() << "sqlite open " << path;
+    }
+    ~SqliteFile() { sqlite3_close(m_db); }
+    void exec(const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (error ? error : "?");
+            sqlite3_free(error);
+        }
+    }
+    void insert(const std::string& table, const std::vector<Value>& row) {
+        std::string sql = "INSERT INTO " + table + " VALUES (";
+        for (std::size_t i = 0; i < row.size(); ++i) sql += i ? ",?" : "?";
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_db, (sql + ")").c_str(), -1, &st, nullptr), SQLITE_OK)
+            << sql;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int n = static_cast<int>(i) + 1;
+            if (const auto* v = std::get_if<std::int64_t>(&row[i])) sqlite3_bind_int64(st, n, *v);
+            if (const auto* t = std::get_if<std::string>(&row[i]))
+                sqlite3_bind_text(st, n, t->c_str(), -1, SQLITE_TRANSIENT);
+        }
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sql;
+        sqlite3_finalize(st);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 struct Headword {
     std::int64_t article;
@@ -71,10 +118,23 @@ private:
         m_root = fs::path(ORVELIA_TEST_TMP) / ("render-paradigm-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "cd");
-        useOdbcHome(m_root);
+        // unixODBC takes the user file from ODBCINI, read once per process.
+        setenv("HOME", m_root.c_str(), 1);
+        setenv("ODBCINI", (m_root / ".odbc.ini").c_str(), 1);
         {
             SqliteFile db(m_root / "cd" / db::kDatabaseFileName);
-            for (const TableSpec& spec : dictionaryTables()) createTable(db, spec);
+            db.exec(
+                "CREATE TABLE nom (ID INTEGER PRIMARY KEY, Field1 INTEGER, Field2 TEXT,"
+                " Field3 INTEGER, Field4 TEXT, Field5 SMALLINT, Field6 TEXT, Field7 TEXT,"
+                " Digit TEXT)");
+            for (int t = 1; t <= db::kParadigmTypeCount; ++t) {
+                const auto& p = db::paradigmTable(t);
+                std::string sql = std::string("CREATE TABLE ") + p.table +
+                                  " (ID INTEGER PRIMARY KEY, Field1 INTEGER";
+                for (int k = 2; k < p.columnCount; ++k)
+                    sql += ", Field" + std::to_string(k) + " TEXT";
+                db.exec(sql + ")");
+            }
             std::int64_t id = 1;
             auto addNom = [&](const Headword& h) {
                 db.insert("nom", {id++, h.article, h.word, h.homonym, h.comment, h.type, h.grammar,
