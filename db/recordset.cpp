@@ -64,7 +64,6 @@ struct CRecordset::Odbc {
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     bool connected = false;
-    std::string preparedSql;  // what stmt holds prepared, empty if nothing
 
     ~Odbc() {
         if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -168,21 +167,13 @@ void CRecordset::execute() {
     } else {
         SQLFreeStmt(odbc.stmt, SQL_CLOSE);
     }
-    // Prepared once per change of table or filter; a plain requery only executes.
+    // Executed afresh every time: the SQLite driver answers a re-executed
+    // prepared statement from the rows it delivered before.
     std::string sql = selectStatement();
-    if (sql != odbc.preparedSql) {
-        odbc.preparedSql.clear();
-        if (!SQL_SUCCEEDED(SQLPrepare(odbc.stmt, reinterpret_cast<SQLCHAR*>(sql.data()),
-                                      static_cast<SQLINTEGER>(sql.size()))))
-            fail(SQL_HANDLE_STMT, odbc.stmt, "The query could not be prepared.");
-        odbc.preparedSql = std::move(sql);
-    }
-    const SQLRETURN rc = SQLExecute(odbc.stmt);
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-        std::string message = diagnostics(SQL_HANDLE_STMT, odbc.stmt);
-        odbc.preparedSql.clear();
-        throw DatabaseError(message.empty() ? std::string("The query failed.") : message);
-    }
+    const SQLRETURN rc = SQLExecDirect(odbc.stmt, reinterpret_cast<SQLCHAR*>(sql.data()),
+                                       static_cast<SQLINTEGER>(sql.size()));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        fail(SQL_HANDLE_STMT, odbc.stmt, "The query failed.");
     m_open = true;
     fetch();
 }

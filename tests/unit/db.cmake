@@ -3,3 +3,6 @@
 orvelia_test(db_data_source_test unit
   SOURCES db_data_source_test.cpp db_fixture.h
   LIBS kelmar_core GTest::gmock)
+orvelia_test(db_recordset_test unit
+  SOURCES db_recordset_test.cpp db_fixture.h
+  LIBS kelmar_core GTest::gmock)

@@ -108,7 +108,8 @@ class Registration : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = testing::testFolder("db");
-        ini = testing::useOdbcHome(dir);
+        ini = testing::odbcIni();
+        testing::writeOdbcIniByHand(ini, "");
     }
     // A one-table dictionary under root whose only CAntonim article says what it is.
     void makeDisc(const fs::path& root, const std::string& mark) {
@@ -146,6 +147,7 @@ TEST_F(Registration, ASecondStartWithAnotherDriveRewritesIt) {
 }
 
 TEST_F(Registration, ReplacesOneMadeByOtherMeansAndLeavesOthersAlone) {
+    if (testing::rerunInOwnProgram()) return;
     const std::string root = (dir / "cd").string() + "/";
     makeDisc(root, "ours");
     testing::writeFile(

@@ -4,16 +4,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <odbcinst.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace kelmar::testing {
@@ -30,14 +33,27 @@ inline std::filesystem::path testFolder(const std::string& area) {
     return dir;
 }
 
-// Points this process's ODBC user configuration at dir/.odbc.ini. unixODBC
-// takes the user file from ODBCINI (it looks up the home directory in the
-// password database, not in HOME), so both are set; the drivers stay those
-// of the system's odbcinst.ini.
-inline std::filesystem::path useOdbcHome(const std::filesystem::path& dir) {
-    setenv("HOME", dir.c_str(), 1);
-    const auto ini = dir / ".odbc.ini";
-    setenv("ODBCINI", ini.c_str(), 1);
+// The user ODBC file of this test process. unixODBC takes the user file
+// from ODBCINI (it finds the home directory in the password database, not in
+// HOME) and keeps the path it first read for the whole process, so the file
+// is chosen once per process, before the first ODBC call: every test calls
+// this in its set-up. HOME is pointed there too. A program a test starts
+// inherits the file.
+inline std::filesystem::path odbcIni() {
+    static const std::filesystem::path ini = [] {
+        static constexpr const char* kInherited = "KELMAR_DB_TEST_ODBCINI";
+        if (const char* inherited = std::getenv(kInherited))
+            return std::filesystem::path(inherited);
+        const auto home = std::filesystem::path(ORVELIA_TEST_TMP) / "db" /
+                          ("odbc-home-" + std::to_string(getpid()));
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        const auto file = home / ".odbc.ini";
+        setenv("HOME", home.c_str(), 1);
+        setenv("ODBCINI", file.c_str(), 1);
+        setenv(kInherited, file.c_str(), 1);
+        return file;
+    }();
     return ini;
 }
 
@@ -79,9 +95,58 @@ inline std::vector<std::string> iniSection(const std::filesystem::path& ini,
     return keys;
 }
 
+// The driver manager caches what it looked up about a data source for 20
+// seconds, whatever is written meanwhile, and the record-set instances are
+// process-wide. A test that needs the driver manager or the instances as a
+// new program finds them calls this first: in a new program (the test run
+// alone, as ctest runs it) it returns false and the test goes on; otherwise
+// it runs the test again in a new program of its own, checks that it
+// passed, and returns true.
+inline bool rerunInOwnProgram() {
+    static constexpr const char* kOwnProgram = "KELMAR_DB_TEST_OWN_PROGRAM";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    if (const char* own = std::getenv(kOwnProgram); own && name == own) return false;
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1 && !std::getenv(kOwnProgram))
+        return false;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv(kOwnProgram, name.c_str(), 1);
+        const std::string filter = "--gtest_filter=" + name;
+        execl("/proc/self/exe", "db_test", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    const bool ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(ok) << name << " failed in its own program";
+    return true;
+}
+
+// Writes the user ODBC file by other means than the installer. The driver
+// manager caches what it read from the file within a process and forgets it
+// on every installer write, so a write to a scratch file follows.
+inline void writeOdbcIniByHand(const std::filesystem::path& ini, const std::string& text) {
+    writeFile(ini, text);
+    const auto scratch = ini.parent_path() / "scratch.ini";
+    SQLWritePrivateProfileString("scratch", "key", "value", scratch.c_str());
+}
+
 using Blob = std::vector<unsigned char>;
 struct Null {};
-using Value = std::variant<std::int64_t, std::string, Blob, Null>;  // string: UTF-8 text
+// A column value: an integer, UTF-8 text, bytes or NULL.
+struct Value {
+    enum class Kind { Integer, Text, Bytes, Null } kind;
+    std::int64_t integer = 0;
+    std::string bytes;
+    Value(std::int64_t v) : kind(Kind::Integer), integer(v) {}
+    Value(int v) : kind(Kind::Integer), integer(v) {}
+    Value(std::string text) : kind(Kind::Text), bytes(std::move(text)) {}
+    Value(const char* text) : kind(Kind::Text), bytes(text) {}
+    Value(const Blob& b) : kind(Kind::Bytes), bytes(b.begin(), b.end()) {}
+    Value(Null) : kind(Kind::Null) {}
+};
 
 class SqliteFile {
 public:
@@ -112,13 +177,26 @@ public:
             throw std::runtime_error(sqlite3_errmsg(m_db));
         for (std::size_t i = 0; i < row.size(); ++i) {
             const int n = static_cast<int>(i + 1);
-            if (const auto* v = std::get_if<std::int64_t>(&row[i])) sqlite3_bind_int64(stmt, n, *v);
-            if (const auto* s = std::get_if<std::string>(&row[i]))
-                sqlite3_bind_text(stmt, n, s->data(), static_cast<int>(s->size()),
-                                  SQLITE_TRANSIENT);
-            if (const auto* b = std::get_if<Blob>(&row[i]))
-                sqlite3_bind_blob(stmt, n, b->data(), static_cast<int>(b->size()),
-                                  SQLITE_TRANSIENT);
+            const Value& v = row[i];
+            const int size = static_cast<int>(v.bytes.size());
+            switch (v.kind) {
+                case Value::Kind::Integer:
+                    sqlite3_bind_int64(stmt, n, v.integer);
+                    break;
+                case Value::Kind::Text:
+                    sqlite3_bind_text(stmt, n, v.bytes.data(), size, SQLITE_TRANSIENT);
+                    break;
+                case Value::Kind::Bytes:
+                    // An empty value stays a blob, not NULL.
+                    if (size == 0)
+                        sqlite3_bind_zeroblob(stmt, n, 0);
+                    else
+                        sqlite3_bind_blob(stmt, n, v.bytes.data(), size, SQLITE_TRANSIENT);
+                    break;
+                case Value::Kind::Null:
+                    sqlite3_bind_null(stmt, n);
+                    break;
+            }
         }
         const int rc = sqlite3_step(stmt);
         sqlite3_finalize(stmt);

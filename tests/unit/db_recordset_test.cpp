@@ -1,0 +1,376 @@
+// The record-set base and the record types over a real SQLite dictionary,
+// through the unixODBC driver manager and the SQLite3 driver.
+#include <gtest/gtest.h>
+
+#include "core/cp1251.h"
+#include "core/errors.h"
+#include "db/data_source.h"
+#include "db/record_types.h"
+#include "tests/unit/db_fixture.h"
+
+namespace kelmar {
+namespace {
+
+namespace fs = std::filesystem;
+using db::CRecordset;
+using testing::Blob;
+using testing::Null;
+
+class RecordSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testing::testFolder("db");
+        ini = testing::odbcIni();
+        testing::writeOdbcIniByHand(ini, "");
+        const fs::path root = dir / "cd";
+        fs::create_directories(root);
+        file = std::make_unique<testing::SqliteFile>(root / "tavena.mdb");
+        for (const auto& spec : testing::dictionaryTables()) testing::createTable(*file, spec);
+        db::RegisterDataSource(root.string() + "/");
+    }
+    testing::SqliteFile& db() { return *file; }
+
+    // A message of the DatabaseError that body throws.
+    template <typename F>
+    static std::string errorOf(F body) {
+        try {
+            body();
+        } catch (const DatabaseError& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "no DatabaseError";
+        return {};
+    }
+
+    fs::path dir, ini;
+    std::unique_ptr<testing::SqliteFile> file;
+};
+
+// Test values: numbers and texts that say which row and column they are in.
+std::int64_t numberAt(int row, std::size_t column) {
+    return 1000 * row + static_cast<std::int64_t>(column);
+}
+std::string textAt(int row, std::size_t column) {
+    return "ф" + std::to_string(row) + "ї" + std::to_string(column);  // UTF-8 in the file
+}
+
+TEST_F(RecordSetTest, EveryRecordTypeReadsItsTable) {
+    const std::pair<const char*, const char*> uses[] = {
+        {"CNom", "nom"},
+        {"CFras", "TCrossfras"},
+        {"CAntCross", "TCrossSin"},
+        {"CAntCross", "TCrossAnt"},
+        {"CAntonim", "ASin"},
+        {"CAntonim", "AAnt"},
+        {"CAntonim", "FArticle3"},
+        {"CImen", "imen"},
+        {"CPrizv", "prizv"},
+        {"CPrik", "prik"},
+        {"CZajm", "zajm"},
+        {"CZajmpr", "zajmpr"},
+        {"CDies", "dienedok"},
+        {"CDiepr", "diepr"},
+        {"CDiedok", "diedok"},
+        {"CChis", "chis"},
+        {"CChispr", "chispr"},
+        {"CChis1", "chis1"},
+        {"CChis2", "chis2"},
+        {"CDie2", "die2"},
+        {"CPrizv1", "prizv1"},
+        {"CPrizv2", "prizv2"},
+    };
+    auto specs = testing::dictionaryTables();
+    testing::createArticleTable(db(), "FArticle3");
+    specs.push_back({"FArticle3", {{"ID", "INTEGER PRIMARY KEY"}, {"All", "BLOB"}}});
+    auto specOf = [&](const std::string& table) {
+        for (const auto& s : specs)
+            if (s.table == table) return s;
+        throw std::logic_error(table);
+    };
+    for (const auto& s : specs) {
+        for (int row = 1; row <= 2; ++row) {
+            std::vector<testing::Value> values;
+            for (std::size_t c = 0; c < s.columns.size(); ++c) {
+                const std::string& type = s.columns[c].second;
+                if (type == "BLOB")
+                    values.push_back(testing::blob(textAt(row, c)));
+                else if (type.starts_with("VARCHAR"))
+                    values.push_back(textAt(row, c));
+                else
+                    values.push_back(c == 0 ? std::int64_t{row} : numberAt(row, c));
+            }
+            db().insert(s.table, values);
+        }
+    }
+    std::set<std::string> typesSeen;
+    for (const auto& [typeName, table] : uses) {
+        SCOPED_TRACE(std::string(typeName) + " on " + table);
+        const auto spec = specOf(table);
+        const db::RecordTypeDesc& type = db::recordType(typeName);
+        typesSeen.insert(typeName);
+        ASSERT_EQ(type.columns.size(), spec.columns.size());
+        for (std::size_t c = 0; c < spec.columns.size(); ++c)
+            EXPECT_STREQ(type.columns[c].name, spec.columns[c].first.c_str());
+        CRecordset rs(type);
+        rs.Open(table);
+        for (int row = 1; row <= 2; ++row) {
+            ASSERT_FALSE(rs.IsEOF());
+            for (std::size_t c = 0; c < spec.columns.size(); ++c) {
+                const std::string& sqlType = spec.columns[c].second;
+                if (sqlType == "BLOB") {
+                    EXPECT_EQ(rs.Binary(c), testing::blob(textAt(row, c)));
+                    EXPECT_EQ(type.columns[c].kind, db::FieldKind::LongBinary);
+                } else if (sqlType.starts_with("VARCHAR")) {
+                    EXPECT_EQ(rs.Text(c), cp1251::FromUtf8(textAt(row, c)));
+                    EXPECT_EQ(type.columns[c].kind, db::FieldKind::Text);
+                } else {
+                    EXPECT_EQ(rs.Long(c), c == 0 ? row : numberAt(row, c));
+                    EXPECT_EQ(type.columns[c].kind,
+                              sqlType == "SMALLINT" ? db::FieldKind::Int : db::FieldKind::Long);
+                }
+            }
+            rs.MoveNext();
+        }
+        EXPECT_TRUE(rs.IsEOF());
+    }
+    EXPECT_EQ(typesSeen.size(), 19u);
+    EXPECT_EQ(db::recordTypes().size(), 19u);
+}
+
+TEST_F(RecordSetTest, ParadigmTypeCodesSelectTheirTables) {
+    const struct {
+        int code;
+        const char* type;
+        const char* table;
+        int n;
+    } expected[] = {
+        {1, "CImen", "imen", 19},      {2, "CPrizv", "prizv", 26},    {3, "CPrik", "prik", 28},
+        {4, "CZajm", "zajm", 10},      {5, "CZajmpr", "zajmpr", 28},  {6, "CDies", "dienedok", 30},
+        {7, "CDiepr", "diepr", 28},    {8, "CDiedok", "diedok", 22},  {9, "CChis", "chis", 10},
+        {10, "CChispr", "chispr", 28}, {11, "CChis1", "chis1", 28},   {12, "CChis2", "chis2", 16},
+        {13, "CDie2", "die2", 30},     {14, "CPrizv1", "prizv1", 18}, {15, "CPrizv2", "prizv2", 20},
+    };
+    for (const auto& e : expected) {
+        const db::ParadigmTable& t = db::paradigmTable(e.code);
+        EXPECT_EQ(t.typeCode, e.code);
+        EXPECT_STREQ(t.table, e.table);
+        EXPECT_EQ(t.columnCount, e.n);
+        EXPECT_STREQ(t.recordType, e.type);
+        EXPECT_EQ(db::recordType(e.type).columns.size(), static_cast<std::size_t>(e.n));
+    }
+    for (int code : {0, 16, 31, 52, -1}) EXPECT_THROW(db::paradigmTable(code), std::out_of_range);
+}
+
+TEST(Filters, AreWrittenExactly) {
+    EXPECT_EQ(db::articleFilter(1234), "Field1 = 1234");
+    EXPECT_EQ(db::articleFilter(-5), "Field1 = -5");
+    EXPECT_EQ(db::reestrFilter(1234), "Reestr = 1234");
+    EXPECT_EQ(db::idFilter(7), "ID = 7");
+    EXPECT_EQ(db::phraseologyTable(12), "FArticle12");
+    EXPECT_EQ(db::referenceFilter("1234"), "Field1=1234");
+    EXPECT_EQ(db::searchFilter("0501"), "Digit >= '0501'");
+    EXPECT_EQ(db::searchFilter(""), "Digit >= ''");
+    // Text from pages or the search box never reaches a query unless it is digits.
+    for (const char* bad : {"", "12a", "1 OR 1=1", "-3", "１２"})
+        EXPECT_EQ(db::referenceFilter(bad), std::nullopt) << bad;
+    for (const char* bad : {"05' OR '1'='1", "05 ", "a"})
+        EXPECT_EQ(db::searchFilter(bad), std::nullopt) << bad;
+}
+
+TEST_F(RecordSetTest, QueryNamesTheBracketedColumnsAndTheFilter) {
+    CRecordset rs(db::recordType("CAntCross"));
+    rs.SetFilter(db::articleFilter(5));
+    rs.Open("TCrossSin");
+    EXPECT_EQ(rs.selectStatement(),
+              "SELECT [ID], [Field1], [Field5] FROM [TCrossSin] WHERE Field1 = 5");
+    rs.SetFilter("");
+    rs.Requery();
+    EXPECT_EQ(rs.selectStatement(), "SELECT [ID], [Field1], [Field5] FROM [TCrossSin]");
+}
+
+void addHeadword(testing::SqliteFile& db, int id, int article, const std::string& digit) {
+    db.insert("nom", {std::int64_t{id}, std::int64_t{article}, "слово" + std::to_string(id),
+                      std::int64_t{0}, "", std::int64_t{1}, "ч", "", digit});
+}
+
+TEST_F(RecordSetTest, FiltersRequeryMoveAndAtEnd) {
+    addHeadword(db(), 1, 30, "0401");
+    addHeadword(db(), 2, 10, "0501");
+    addHeadword(db(), 3, 20, "0502");
+    const int before = CRecordset::liveConnections();
+    CRecordset nom(db::recordType("CNom"));
+    EXPECT_TRUE(nom.IsEOF());
+    EXPECT_FALSE(nom.IsOpen());
+    EXPECT_FALSE(nom.hasConnection());
+
+    nom.Open("nom");  // no filter: every record, in ID order
+    for (int id = 1; id <= 3; ++id, nom.MoveNext()) {
+        ASSERT_FALSE(nom.IsEOF());
+        EXPECT_EQ(nom.Long(db::nom::ID), id);
+    }
+    EXPECT_TRUE(nom.IsEOF());
+    EXPECT_EQ(nom.Long(db::nom::ID), 0);  // at end the fields hold their initial values
+    EXPECT_EQ(nom.Text(db::nom::Field2), "");
+    nom.MoveNext();
+    EXPECT_TRUE(nom.IsEOF());
+
+    nom.SetFilter(db::articleFilter(20));
+    nom.Requery();
+    ASSERT_FALSE(nom.IsEOF());
+    EXPECT_EQ(nom.Long(db::nom::ID), 3);
+    EXPECT_EQ(nom.Long(db::nom::Field1), 20);
+    EXPECT_EQ(nom.Text(db::nom::Field2), cp1251::FromUtf8("слово3"));
+    EXPECT_EQ(nom.Long(db::nom::Field5), 1);
+    nom.MoveNext();
+    EXPECT_TRUE(nom.IsEOF());
+
+    nom.SetFilter(db::articleFilter(99));
+    nom.Requery();
+    EXPECT_TRUE(nom.IsEOF());
+    EXPECT_TRUE(nom.IsOpen());
+
+    nom.SetFilter(*db::searchFilter("0500"));
+    nom.Requery();
+    EXPECT_EQ(nom.Long(db::nom::ID), 2);
+    nom.SetFilter(*db::referenceFilter("30"));
+    nom.Requery();
+    EXPECT_EQ(nom.Long(db::nom::ID), 1);
+
+    // Requery with the same filter runs the query again and sees new records.
+    nom.SetFilter(db::articleFilter(40));
+    nom.Requery();
+    EXPECT_TRUE(nom.IsEOF());
+    addHeadword(db(), 4, 40, "0600");
+    nom.Requery();
+    EXPECT_EQ(nom.Long(db::nom::ID), 4);
+
+    nom.Close();
+    EXPECT_FALSE(nom.IsOpen());
+    EXPECT_EQ(nom.Filter(), "Field1 = 40");
+    EXPECT_THROW(nom.Requery(), DatabaseError);
+    nom.Open("nom");  // the filter stayed across the close
+    EXPECT_EQ(nom.Long(db::nom::ID), 4);
+    EXPECT_EQ(CRecordset::liveConnections(), before + 1);
+    EXPECT_TRUE(nom.hasConnection());
+}
+
+TEST_F(RecordSetTest, OneConnectionPerInstanceAcrossTables) {
+    const int before = CRecordset::liveConnections();
+    {
+        CRecordset antonim(db::recordType("CAntonim"));
+        CRecordset cross(db::recordType("CAntCross"));
+        for (const char* table : {"ASin", "AAnt", "ASin"}) {
+            antonim.Open(table);
+            antonim.Close();
+        }
+        cross.Open("TCrossSin");
+        cross.Open("TCrossAnt");  // opening an open set closes it first
+        EXPECT_EQ(CRecordset::liveConnections(), before + 2);
+    }
+    EXPECT_EQ(CRecordset::liveConnections(), before);
+}
+
+TEST_F(RecordSetTest, LongBinaryValuesOfAnyLength) {
+    auto pattern = [](std::size_t n) {
+        Blob b(n);
+        for (std::size_t i = 0; i < n; ++i)
+            b[i] = static_cast<unsigned char>((i * 7 + i / 251) & 0xFF);
+        return b;
+    };
+    const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 1 << 20, (1 << 20) + 3};
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+        db().insert("ASin", {static_cast<std::int64_t>(i + 1), pattern(sizes[i])});
+    db().insert("ASin", {std::int64_t{100}, Null{}});
+    CRecordset rs(db::recordType("CAntonim"));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        rs.SetFilter(db::idFilter(static_cast<std::int32_t>(i + 1)));
+        rs.Open("ASin");
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.Binary(db::antonim::All).size(), sizes[i]);
+        EXPECT_TRUE(rs.Binary(db::antonim::All) == pattern(sizes[i])) << sizes[i];
+        rs.Close();
+    }
+    rs.SetFilter(db::idFilter(100));
+    rs.Open("ASin");
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_TRUE(rs.Binary(db::antonim::All).empty());
+    EXPECT_THROW(rs.Binary(2), std::out_of_range);
+}
+
+TEST_F(RecordSetTest, TextRoundTripsThroughWindows1251) {
+    // Ґ є і ї, the apostrophe and the stress mark, as the program holds them.
+    const std::string words = cp1251::FromUtf8("Ґудзик є\" і їжак м'ята ҐЄІЇ ґ");
+    std::string all;  // every Windows-1251 character but 0x98, which has none
+    for (int b = 0x20; b <= 0xFF; ++b)
+        if (b != 0x98) all += static_cast<char>(b);
+    const std::string first = all.substr(0, 120), second = all.substr(120);
+    const std::string longText(300, '\xE0');  // "а" x 300: cut to the field's 255
+    db().insert("TCrossfras", {std::int64_t{1}, 1, cp1251::ToUtf8(words), 0, 0});
+    db().insert("TCrossfras", {std::int64_t{2}, 1, cp1251::ToUtf8(first), 0, 0});
+    db().insert("TCrossfras", {std::int64_t{3}, 1, cp1251::ToUtf8(second), 0, 0});
+    db().insert("TCrossfras", {std::int64_t{4}, 1, cp1251::ToUtf8(longText), 0, 0});
+    db().insert("TCrossfras", {5, Null{}, Null{}, Null{}, Null{}});
+    CRecordset rs(db::recordType("CFras"));
+    rs.Open("TCrossfras");
+    EXPECT_EQ(rs.Text(db::fras::Fras), words);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Text(db::fras::Fras), first);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Text(db::fras::Fras), second);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Text(db::fras::Fras), longText.substr(0, 255));
+    rs.MoveNext();
+    EXPECT_EQ(rs.Long(db::fras::Reestr), 0);  // NULLs read as initial values
+    EXPECT_EQ(rs.Text(db::fras::Fras), "");
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST_F(RecordSetTest, ErrorsCarryTheDriversMessage) {
+    CRecordset rs(db::recordType("CAntonim"));
+    EXPECT_NE(errorOf([&] { rs.Open("FArticle3"); }).find("no such table: FArticle3"),
+              std::string::npos);
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_TRUE(rs.hasConnection());  // the connection stays for the next open
+    rs.Open("ASin");
+    EXPECT_TRUE(rs.IsOpen());
+
+    rs.SetFilter("ID = = 1");  // a broken filter is the driver's to report
+    EXPECT_NE(errorOf([&] { rs.Requery(); }).find("syntax error"), std::string::npos);
+    EXPECT_FALSE(rs.IsOpen());
+}
+
+TEST_F(RecordSetTest, NamesThatCouldChangeTheQueryAreRefused) {
+    addHeadword(db(), 1, 10, "01");
+    CRecordset rs(db::recordType("CNom"));
+    for (const char* table :
+         {"nom; DELETE FROM nom", "nom]", "[nom]", "", "nom WHERE 1", "FArticle-3"})
+        EXPECT_FALSE(errorOf([&] { rs.Open(table); }).empty()) << table;
+    rs.Open("nom");
+    EXPECT_FALSE(rs.IsEOF());  // nothing was deleted
+}
+
+TEST_F(RecordSetTest, AMissingDataSource) {
+    if (testing::rerunInOwnProgram()) return;
+    testing::writeOdbcIniByHand(ini, "");
+    CRecordset rs(db::recordType("CNom"));
+    EXPECT_NE(errorOf([&] { rs.Open("nom"); }).find("Data source name not found"),
+              std::string::npos);
+    EXPECT_FALSE(rs.hasConnection());
+    EXPECT_FALSE(rs.IsOpen());
+}
+
+TEST_F(RecordSetTest, AMissingDriver) {
+    if (testing::rerunInOwnProgram()) return;
+    testing::writeOdbcIniByHand(
+        ini, "[zentari-tavena1.00]\nDriver=/nonexistent/libsqlite3odbc.so\nDatabase=" +
+                 (dir / "cd" / "tavena.mdb").string() + "\n");
+    CRecordset rs(db::recordType("CNom"));
+    EXPECT_NE(
+        errorOf([&] { rs.Open("nom"); }).find("Can't open lib '/nonexistent/libsqlite3odbc.so'"),
+        std::string::npos);
+    EXPECT_FALSE(rs.hasConnection());
+}
+
+}  // namespace
+}  // namespace kelmar
