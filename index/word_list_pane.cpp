@@ -91,6 +91,7 @@ CTrGr::CTrGr(PaneContext& context, QWidget* parent) : QWidget(parent), m_ctx(con
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->horizontalHeader()->setSectionsClickable(false);
     m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setMinimumSectionSize(kMarkColumnWidth);
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A fresh list starts without both; the first update switches them on.
     m_list->setShowGrid(false);
@@ -196,6 +197,7 @@ void CTrGr::clearRowState(int row) {
 
 void CTrGr::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
     m_ranRow = -1;
+    m_focusedRow = current.isValid() ? current.row() : -1;
     if (current.isValid()) selectRow(current.row());
 }
 
@@ -204,7 +206,8 @@ void CTrGr::onSelectionChanged(const QItemSelection& selected, const QItemSelect
         if (i.row() == m_ranRow) m_ranRow = -1;
     // The focused row regaining its selection (the focus itself did not move).
     const QModelIndex current = m_list->selectionModel()->currentIndex();
-    if (current.isValid() && m_ranRow != current.row() && selected.contains(current))
+    if (current.isValid() && current.row() == m_focusedRow && m_ranRow != current.row() &&
+        selected.contains(current))
         selectRow(current.row());
 }
 

@@ -94,6 +94,9 @@ private:
     // The row whose selection ran since it last became focused or selected, so
     // one state change gives one page whatever order Qt reports it in.
     int m_ranRow = -1;
+    // The focused row as last reported; Qt reports a new selection before the
+    // focus change that caused it.
+    int m_focusedRow = -1;
 };
 
 }  // namespace kelmar::ui

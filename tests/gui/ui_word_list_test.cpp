@@ -1,0 +1,244 @@
+// The word-list pane over a small real dictionary: the tree, the columns and
+// marks, row selection and the dictionary switch, judged by the page files.
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/settings.h"
+#include "index/word_list_pane.h"
+#include "tests/gui/ui_fixture.h"
+
+using kelmar::render::DictionaryMode;
+using kelmar::testing::UiWorld;
+using kelmar::ui::CTrGr;
+
+namespace {
+
+const std::string kEmptyPage =
+    std::string(kelmar::render::kPageHead) + std::string(kelmar::render::kEmptyPageTail);
+
+QString cell(CTrGr& pane, int row, int column) {
+    QAbstractItemModel* model = pane.wordList()->model();
+    return model->data(model->index(row, column)).toString();
+}
+
+}  // namespace
+
+class WordListTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<UiWorld> m_world;
+
+    // A pane as the frame makes it: sized, shown, first update done.
+    std::unique_ptr<CTrGr> makePane() {
+        m_world->reset();
+        auto pane = std::make_unique<CTrGr>(m_world->context);
+        pane->resize(300, 400);
+        pane->show();
+        pane->initialUpdate();
+        if (!QTest::qWaitForWindowExposed(pane.get())) qWarning("pane not exposed");
+        return pane;
+    }
+    std::string pageText(std::size_t i) const {
+        return kelmar::testing::readFile(m_world->shown[i]);
+    }
+
+private slots:
+    void initTestCase() { m_world = std::make_unique<UiWorld>("ui_word_list_test"); }
+    void cleanupTestCase() { m_world.reset(); }
+
+    void firstUpdateBuildsTreeAndColumns() {
+        auto pane = makePane();
+        QTreeWidget* tree = pane->alphabetTree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("Абетка"));
+        QCOMPARE(root->data(0, Qt::UserRole).toInt(), 0);
+        QVERIFY(root->isExpanded());
+        QCOMPARE(root->childCount(), 33);
+        const QString letters = QStringLiteral("АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ");
+        for (int i = 0; i < 33; ++i) {
+            QCOMPARE(root->child(i)->text(0), letters.mid(i, 1));
+            QCOMPARE(root->child(i)->data(0, Qt::UserRole).toInt(), i + 1);
+        }
+        QVERIFY(!tree->rootIsDecorated());
+
+        QTableView* list = pane->wordList();
+        QCOMPARE(list->model()->rowCount(), 7);
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Реєстр"));
+        QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("^"));
+        QCOMPARE(list->columnWidth(1), 23);
+        const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        QCOMPARE(list->columnWidth(0), list->contentsRect().width() - scrollBar - 23);
+        QVERIFY(list->showGrid());
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(!list->horizontalHeader()->sectionsClickable());
+        QCOMPARE(cell(*pane, 3, 0), QStringLiteral("ґава"));
+        // No page at the first update, no row selected.
+        QVERIFY(m_world->shown.empty());
+        QCOMPARE(pane->currentRow(), -1);
+    }
+
+    void columnTwoShowsTheMarksOfTheCurrentDictionary() {
+        auto pane = makePane();
+        struct Case {
+            DictionaryMode mode;
+            std::vector<QString> marks;  // rows 0..6
+        };
+        const QString none;
+        const std::vector<Case> cases = {
+            {DictionaryMode::Paradigm, {none, none, none, none, none, none, none}},
+            {DictionaryMode::Transcription, {none, none, none, none, none, none, none}},
+            {DictionaryMode::Phraseology,
+             {none, none, none, QStringLiteral("Ф"), none, none, none}},
+            {DictionaryMode::Synonyms,
+             {none, QStringLiteral("С"), none, none, none, QStringLiteral("С"), none}},
+            // Latin A, not the Cyrillic letter.
+            {DictionaryMode::Antonyms,
+             {none, none, QStringLiteral("A"), none, none, none, QStringLiteral("A")}},
+        };
+        for (const Case& c : cases) {
+            m_world->mode = c.mode;
+            for (int row = 0; row < 7; ++row) QCOMPARE(cell(*pane, row, 1), c.marks[row]);
+        }
+        QCOMPARE(cell(*pane, 2, 1).at(0).unicode(), u'A');
+    }
+
+    void rowSelectionProducesAPagePerFocusedRow() {
+        auto pane = makePane();
+        pane->setRowState(3);
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+        QVERIFY(pageText(0).find("ґава") != std::string::npos);
+        QCOMPARE(m_world->road.currentArticle(), 504);
+        QCOMPARE(m_world->road.currentArticleText(), std::string("504"));
+        QCOMPARE(m_world->road.currentRecordRow(), 3);
+        QVERIFY(pane->wordList()->hasFocus());
+        // The same state again: no new page.
+        pane->setRowState(3);
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+
+        // Arrow keys: one page for every row that receives the focus.
+        QTest::keyClick(pane->wordList(), Qt::Key_Down);
+        QTest::keyClick(pane->wordList(), Qt::Key_Down);
+        QTest::keyClick(pane->wordList(), Qt::Key_Up);
+        QCOMPARE(m_world->shown.size(), std::size_t{4});
+        QVERIFY(pageText(1).find("ґанок") != std::string::npos);
+        QVERIFY(pageText(2).find("дім") != std::string::npos);
+        QVERIFY(pageText(3).find("ґанок") != std::string::npos);
+        QCOMPARE(pane->currentRow(), 4);
+        // Each page went to the next file of the ring.
+        QVERIFY(m_world->shown[0] != m_world->shown[1]);
+        QVERIFY(m_world->shown[1] != m_world->shown[2]);
+
+        // A mouse click on another row.
+        QTableView* list = pane->wordList();
+        const QRect rect = list->visualRect(list->model()->index(6, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(m_world->shown.size(), std::size_t{5});
+        QVERIFY(pageText(4).find("яма") != std::string::npos);
+        QVERIFY(m_world->errors.empty());
+        // The composers' wait cursor stays on until the view reports the page.
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void dictionarySwitch() {
+        auto pane = makePane();
+        pane->setRowState(3);  // ґава: a phraseology article, no synonyms
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+
+        // The current dictionary's button: nothing at all.
+        QSignalSpy changed(pane.get(), &CTrGr::dictionaryChanged);
+        pane->onDictionaryCommand(kelmar::ui::kCommandParadigm);
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(pane->isDictionaryChecked(kelmar::ui::kCommandParadigm));
+
+        // Paradigm to synonyms on a row without synonyms: the empty page, next file.
+        const int before = m_world->pages.counter();
+        pane->onDictionaryCommand(kelmar::ui::kCommandSynonyms);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(m_world->mode == DictionaryMode::Synonyms);
+        QVERIFY(pane->isDictionaryChecked(kelmar::ui::kCommandSynonyms));
+        QVERIFY(!pane->isDictionaryChecked(kelmar::ui::kCommandParadigm));
+        QCOMPARE(m_world->shown.size(), std::size_t{2});
+        QCOMPARE(pageText(1), kEmptyPage);
+        QCOMPARE(m_world->pages.counter(), (before + 1) % 5);
+        QCOMPARE(pane->currentRow(), 3);
+
+        QVERIFY2(m_world->errors.empty(),
+                 m_world->errors.empty() ? "" : m_world->errors[0].c_str());
+        // Transcription: made from the row number.
+        pane->onDictionaryCommand(kelmar::ui::kCommandTranscription);
+        QCOMPARE(m_world->shown.size(), std::size_t{3});
+        QVERIFY(pageText(2).find("TR3") != std::string::npos);
+        QCOMPARE(m_world->road.currentArticle(), 504);
+
+        // Antonyms on a row with an antonym article: its stored article.
+        pane->setRowState(2);
+        pane->onDictionaryCommand(kelmar::ui::kCommandAntonyms);
+        QVERIFY(kelmar::testing::readFile(m_world->shown.back()).find("буденність") !=
+                std::string::npos);
+
+        // An id that is no dictionary command changes nothing.
+        const std::size_t pages = m_world->shown.size();
+        pane->onDictionaryCommand(32777);
+        QCOMPARE(m_world->shown.size(), pages);
+        QVERIFY(m_world->errors.empty());
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void switchBeforeAnySelectionProducesRowZero() {
+        auto pane = makePane();
+        pane->onDictionaryCommand(kelmar::ui::kCommandTranscription);
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+        QVERIFY(pageText(0).find("TR0") != std::string::npos);
+        QCOMPARE(pane->currentRow(), 0);
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void clearedRowIsSelectedAgain() {
+        auto pane = makePane();
+        pane->setRowState(5);
+        pane->clearRowState(5);
+        QCOMPARE(pane->currentRow(), -1);
+        pane->setRowState(5);
+        QCOMPARE(m_world->shown.size(), std::size_t{2});
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void storedFontSizeZeroIsEmptied() {
+        kelmar::StoredSettings stored;
+        stored.fontSize = QStringLiteral("0");
+        m_world->context.settings = &stored;
+        const QFont before = CTrGr(m_world->context).wordList()->font();
+        auto pane = makePane();
+        QVERIFY(stored.fontSize.isEmpty());
+        QCOMPARE(pane->wordList()->font(), before);
+        pane.reset();
+
+        stored.fontSize = QStringLiteral("12");
+        stored.faceName = QStringLiteral("DejaVu Sans");
+        pane = makePane();
+        const int dpi = pane->wordList()->logicalDpiY();
+        QCOMPARE(pane->wordList()->font().pixelSize(), qRound(12.0 * dpi / 72.0));
+        QCOMPARE(pane->wordList()->font().family(), QStringLiteral("DejaVu Sans"));
+        m_world->context.settings = nullptr;
+    }
+
+    void resizingKeepsTheListBesideTheTree() {
+        auto pane = makePane();
+        const int treeWidth = pane->alphabetTree()->width();
+        const int listX = pane->wordList()->x();
+        pane->resize(500, 321);
+        QCOMPARE(pane->alphabetTree()->geometry(), QRect(0, 0, treeWidth, 321));
+        QCOMPARE(pane->wordList()->geometry(), QRect(listX, 0, 500 - listX, 321));
+    }
+};
+
+QTEST_MAIN(WordListTest)
+#include "ui_word_list_test.moc"
