@@ -6,3 +6,9 @@ orvelia_test(db_data_source_test unit
 orvelia_test(db_recordset_test unit
   SOURCES db_recordset_test.cpp db_fixture.h
   LIBS kelmar_core GTest::gmock)
+orvelia_test(db_record_sets_test unit
+  SOURCES db_record_sets_test.cpp db_fixture.h
+  LIBS kelmar_core GTest::gmock)
+orvelia_test(db_access_test unit
+  SOURCES db_access_test.cpp db_fixture.h
+  LIBS kelmar_core GTest::gmock)
