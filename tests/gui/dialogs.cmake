@@ -27,3 +27,8 @@ dialogs_qt_test(dialogs_setup_launcher_test
 
 dialogs_qt_test(dialogs_settings_store_test
   SOURCES dialogs_settings_store_test.cpp LIBS kelmar_gui)
+
+dialogs_qt_test(dialogs_settings_dialog_test
+  SOURCES dialogs_settings_dialog_test.cpp dialogs_bitmap_font.h LIBS kelmar_gui)
+
+dialogs_qt_test(dialogs_splash_test SOURCES dialogs_splash_test.cpp LIBS kelmar_gui)
