@@ -94,12 +94,6 @@ std::string paradigmPage(const ParadigmType& type, const std::string& tmpl,
     return page;
 }
 
-std::string emptyPage() {
-    std::string page(kPageHead);
-    page += kEmptyPageTail;
-    return page;
-}
-
 }  // namespace
 
 bool Substitute(std::string& page, std::string_view token, std::string_view value) {
@@ -130,7 +124,7 @@ std::string IndeclinablePage(std::string_view headword, std::int32_t homonym,
         page += UkrToUtf8(
             cp(kIndeclinableLabels[static_cast<std::size_t>(typeCode - kFirstIndeclinable)]));
     page += "</span></font></h4>";
-    if (!UkrToUtf8(comment).empty()) {
+    if (!comment.empty()) {
         page += "<h4 align=\"center\"><span style=\"FONT-WEIGHT: 400\"><i>";
         page += UkrToUtf8(comment);
         page += "</i></span></h4>";
@@ -161,8 +155,10 @@ int ShowParadigm(ComposeContext& ctx, std::int32_t /*article*/) {
         page = IndeclinablePage(nom.Text(db::nom::Field2), nom.Long(db::nom::Field3),
                                 nom.Text(db::nom::Field4), typeCode);
     }
-    if (page.empty()) page = emptyPage();
-    ctx.pages.WritePage(page);
+    if (page.empty())
+        WriteEmptyPage(ctx.pages);
+    else
+        ctx.pages.WritePage(page);
     return 1;
 }
 
