@@ -180,8 +180,9 @@ int BuildFromSource(const fs::path& sourceDir, const fs::path& out, std::ostream
     Source source;
     Diagnostics diags;
     ReadSourceFolder(sourceDir, source, diags);
+    // Compile even after a reading problem, so that one run reports every mistake.
     Dictionary dict;
-    if (diags.empty()) Compile(source, dict, diags);
+    Compile(source, dict, diags);
     if (!diags.empty()) {
         reportAll(diags, err);
         return kExitRefused;
