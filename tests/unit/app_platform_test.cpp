@@ -1,0 +1,252 @@
+// The platform pieces that need no Qt, on staged inputs: the locale table,
+// the mounts parser and drive list, the private temporary directory, the
+// named semaphore, process spawning; and the program-directory rule.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "app/program_dir.h"
+#include "platform/locale_id.h"
+#include "platform/mounts.h"
+#include "platform/posix_services.h"
+#include "platform/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace kelmar::platform;
+
+namespace {
+
+fs::path testDir(const char* name) {
+    fs::path dir = fs::path(ORVELIA_TEST_TMP) / "app_platform_test" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(LocaleId, PosixNamesMapToWindowsIdentifiers) {
+    const struct {
+        const char* name;
+        std::uint16_t id;
+    } cases[] = {
+        {"uk_UA.UTF-8", 0x0422},     {"uk_UA", 0x0422},         {"ru_RU.KOI8-R", 0x0419},
+        {"be_BY.UTF-8", 0x0423},     {"bg_BG.UTF-8", 0x0402},   {"sr_RS", 0x0C1A},
+        {"sr_RS@latin", 0x081A},     {"az_AZ", 0x042C},         {"az_AZ@cyrillic", 0x082C},
+        {"mk_MK.UTF-8", 0x042F},     {"kk_KZ.UTF-8", 0x043F},   {"uz_UZ.UTF-8", 0x0443},
+        {"uz_UZ.UTF-8@cyrillic", 0x0843}, {"tt_RU.UTF-8", 0x0444}, {"en_US.UTF-8", 0x0409},
+        {"en_GB.UTF-8", 0x0809},     {"de_DE.UTF-8@euro", 0x0407}, {"", 0x0409},
+        {"C", 0x0409},               {"C.UTF-8", 0x0409},       {"POSIX", 0x0409},
+        {"xx_YY.UTF-8", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LanguageIdFromLocaleName(c.name), c.id) << c.name;
+}
+
+TEST(LocaleId, AcceptedSetIsTheTenCyrillicLanguages) {
+    for (std::uint16_t id : {0x0422, 0x0419, 0x0423, 0x0402, 0x0C1A, 0x082C, 0x042F, 0x043F,
+                             0x0843, 0x0444})
+        EXPECT_TRUE(IsCyrillicLanguage(id)) << id;
+    for (std::uint16_t id : {0x0409, 0x081A, 0x042C, 0x0443, 0x0000, 0x0407})
+        EXPECT_FALSE(IsCyrillicLanguage(id)) << id;
+}
+
+TEST(LocaleId, LcAllThenLcCtypeThenLang) {
+    std::map<std::string, const char*> env;
+    auto get = [&env](const char* v) -> const char* {
+        auto it = env.find(v);
+        return it == env.end() ? nullptr : it->second;
+    };
+    EXPECT_EQ(CharacterLocaleName(get), "");
+    env["LANG"] = "uk_UA.UTF-8";
+    EXPECT_EQ(CharacterLocaleName(get), "uk_UA.UTF-8");
+    env["LC_CTYPE"] = "en_US.UTF-8";
+    EXPECT_EQ(CharacterLocaleName(get), "en_US.UTF-8");
+    env["LC_ALL"] = "";  // set but empty: does not count
+    EXPECT_EQ(CharacterLocaleName(get), "en_US.UTF-8");
+    env["LC_ALL"] = "ru_RU.UTF-8";
+    EXPECT_EQ(CharacterLocaleName(get), "ru_RU.UTF-8");
+}
+
+TEST(Mounts, ParsesAndClassifies) {
+    const char* text =
+        "sysfs /sys sysfs rw,nosuid 0 0\n"
+        "proc /proc proc rw 0 0\n"
+        "/dev/sda1 / ext4 rw,relatime 0 0\n"
+        "/dev/sr0 /media/cdrom0 iso9660 ro 0 0\n"
+        "/dev/loop3 /mnt/My\\040Disc udf ro 0 0\n"
+        "server:/export /net/export nfs4 rw 0 0\n"
+        "tmpfs /run tmpfs rw 0 0\n"
+        "broken-line\n"
+        "/dev/sr1 /media/cdrom1 auto ro 0 0\n";
+    const std::vector<MountEntry> mounts = ParseMounts(text);
+    ASSERT_EQ(mounts.size(), 8u);
+    EXPECT_EQ(mounts[4].mountPoint, "/mnt/My Disc");
+
+    const std::vector<Drive> drives = DriveListFromMounts(mounts, nullptr);
+    const std::vector<std::pair<std::string, DriveType>> expected = {
+        {"/", DriveType::Fixed},
+        {"/media/cdrom0/", DriveType::CdRom},
+        {"/mnt/My Disc/", DriveType::CdRom},
+        {"/net/export/", DriveType::Remote},
+        {"/media/cdrom1/", DriveType::CdRom},
+    };
+    ASSERT_EQ(drives.size(), expected.size());
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        EXPECT_EQ(drives[i].root, expected[i].first);
+        EXPECT_EQ(drives[i].type, expected[i].second);
+    }
+}
+
+TEST(Mounts, KelmarCdComesFirstAsCdRom) {
+    const std::vector<MountEntry> mounts = ParseMounts("/dev/sr0 /media/cdrom0 iso9660 ro 0 0\n");
+    struct : Drives {
+        std::vector<Drive> d;
+        std::vector<Drive> list() const override { return d; }
+    } drives;
+    drives.d = DriveListFromMounts(mounts, "/srv/disc");
+    ASSERT_EQ(drives.d.size(), 2u);
+    EXPECT_EQ(drives.d[0].root, "/srv/disc/");
+    EXPECT_EQ(FirstCdRomRoot(drives), "/srv/disc/");
+    // Relative folders are made absolute; an empty variable counts as unset.
+    drives.d = DriveListFromMounts(mounts, "disc/");
+    EXPECT_EQ(drives.d[0].root, (fs::current_path() / "disc/").string());
+    drives.d = DriveListFromMounts(mounts, "");
+    EXPECT_EQ(FirstCdRomRoot(drives), "/media/cdrom0/");
+    // Two CD-ROM drives: the first of the list, disc or not.
+    drives.d = DriveListFromMounts(
+        ParseMounts("/dev/sr0 /media/a auto ro 0 0\n/dev/sr1 /media/b iso9660 ro 0 0\n"), nullptr);
+    EXPECT_EQ(FirstCdRomRoot(drives), "/media/a/");
+    drives.d = DriveListFromMounts(ParseMounts("/dev/sda1 / ext4 rw 0 0\n"), nullptr);
+    EXPECT_EQ(FirstCdRomRoot(drives), "");
+}
+
+TEST(TempDir, RuntimeDirWhenPrivate) {
+    const fs::path dir = testDir("runtime");
+    chmod(dir.c_str(), 0700);
+    EXPECT_EQ(PrivateTempDirectory(dir.c_str(), nullptr, getuid()), dir.string() + "/");
+}
+
+TEST(TempDir, FallsBackToOwnFolderUnderTmpdir) {
+    const fs::path base = testDir("fallback");
+    const fs::path loose = base / "loose";
+    fs::create_directories(loose);
+    chmod(loose.c_str(), 0755);  // others may enter: not private
+    const std::string expected = (base / ("kelmar-" + std::to_string(getuid()))).string() + "/";
+    EXPECT_EQ(PrivateTempDirectory(loose.c_str(), base.c_str(), getuid()), expected);
+    struct stat st{};
+    ASSERT_EQ(stat(expected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // An existing folder is used again as long as it stays private.
+    EXPECT_EQ(PrivateTempDirectory(nullptr, (base.string() + "/").c_str(), getuid()), expected);
+}
+
+TEST(TempDir, RefusesFoldersItCannotTrust) {
+    const fs::path base = testDir("refuse");
+    const std::string own = (base / ("kelmar-" + std::to_string(getuid()))).string();
+    // Loosened permissions.
+    fs::create_directories(own);
+    chmod(own.c_str(), 0777);
+    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), "");
+    // A link put in its place, even to a private folder.
+    fs::remove_all(own);
+    const fs::path target = base / "target";
+    fs::create_directories(target);
+    chmod(target.c_str(), 0700);
+    fs::create_directory_symlink(target, own);
+    EXPECT_FALSE(IsPrivateDirectory(own, getuid()));
+    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), "");
+    // Another owner.
+    EXPECT_FALSE(IsPrivateDirectory(target, getuid() + 1));
+    // A plain file.
+    fs::remove(own);
+    std::ofstream(own) << "x";
+    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), "");
+}
+
+TEST(NamedSemaphore, OpenedByTheSecondHolder) {
+    PosixSemaphores semaphores;
+    const std::string name = "kelmar-test-" + std::to_string(getpid());
+    bool existed = true;
+    auto first = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(existed);
+    auto second = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(existed);
+    second->release();
+    first->release();
+    first.reset();
+    second.reset();
+    sem_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+}
+
+TEST(ProcessSpawn, StartsWithoutArgumentsAndOnlyStandardDescriptors) {
+    const fs::path dir = testDir("spawn");
+    const fs::path script = dir / "child.sh";
+    const fs::path out = dir / "out";
+    std::ofstream(script) << "#!/bin/sh\necho \"$#\" $(ls /proc/$$/fd | sort -n | tr '\\n' ' ') > "
+                          << out.string() << ".tmp\nmv " << out.string() << ".tmp " << out.string()
+                          << "\n";
+    chmod(script.c_str(), 0700);
+    // A descriptor of ours without close-on-exec must not reach the child.
+    const int leak = ::open(script.c_str(), O_RDONLY);
+    ASSERT_GE(leak, 3);
+    PosixSpawner spawner;
+    ASSERT_TRUE(spawner.spawn(script.string()));
+    ::close(leak);
+    for (int i = 0; i < 200 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string line;
+    std::getline(std::ifstream(out), line);
+    // No arguments; the shell's own descriptors are 0-2 (plus what it opens itself: 255
+    // for the script, 3 for the listing).
+    EXPECT_EQ(line.substr(0, 2), "0 ") << line;
+    EXPECT_EQ(line.find(" " + std::to_string(leak) + " "), std::string::npos) << line;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    EXPECT_FALSE(spawner.spawn((dir / "missing").string()));
+}
+
+TEST(CommandLine, ExecutableQuotedThenArguments) {
+    EXPECT_EQ(QuotedCommandLine("/opt/orvelia/kelmar", {}), "\"/opt/orvelia/kelmar\"");
+    EXPECT_EQ(QuotedCommandLine("/opt/my dict/kelmar", {"-x", "a/b"}),
+              "\"/opt/my dict/kelmar\" -x a/b");
+    ProcCommandLine real;
+    const std::string text = real.text();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front(), '"');
+    EXPECT_NE(text.find("app_platform_test\""), std::string::npos) << text;
+}
+
+TEST(ProgramDirectory, TheRuleOfQuotesAndTheLastSeparator) {
+    const struct {
+        const char* line;
+        const char* dir;
+    } cases[] = {
+        {"\"/apps/dict/prog\" /x", "/apps/dict/"},
+        {"\"/apps/my dict/prog\"", "/apps/my dict/"},
+        {"/APPS/PROG", "/APPS/"},
+        {"PROG", ""},
+        {"\"PROG\" -a", ""},
+        // Unquoted, a separator in an argument moves the cut into it.
+        {"/apps/prog -o a/b", "/apps/prog -o a/"},
+        // A leading separator alone is no cut.
+        {"/prog", ""},
+        // One quote only: nothing is cut at it, the quote goes.
+        {"\"/apps/prog", "/apps/"},
+        // Three quotes: cut at the second, the first goes.
+        {"\"/a/b\"c\"/d", "/a/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kelmar::app::ProgramDirectory(c.line), c.dir) << c.line;
+    EXPECT_EQ(kelmar::app::ProgramDirectory("\"/" + std::string(2100, 'a') + "/p\""), "");
+}
