@@ -338,4 +338,22 @@ TEST_F(ParadigmPageTest, UnwritablePageFileRaisesAndTheViewIsNotTold) {
     EXPECT_FALSE(told);
 }
 
+TEST_F(ParadigmPageTest, DatabaseErrorLeavesTheViewAndTheRingAlone) {
+    db::RecordSets& records = db::Records();
+    m_articleText = std::to_string(typeArticle(9));
+    records.CNom.SetFilter("Field1 = " + m_articleText);
+    records.CNom.Requery();
+    // A filter the driver rejects makes the paradigm requery fail.
+    const std::string broken = m_articleText + " +";
+    render::ComposeContext ctx{*m_pages, records, m_index, broken, {}};
+    EXPECT_THROW(render::ShowParadigm(ctx, 9), DatabaseError);
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_EQ(m_pages->counter(), 0);
+    EXPECT_FALSE(fs::exists(m_dir / "blk$00.tmp"));
+    // The failed set is left closed by the record-set layer; opened again,
+    // the next composition works.
+    records.CChis.Open("chis");
+    EXPECT_NE(show(typeArticle(9)).find(form(typeArticle(9), 4)), std::string::npos);
+}
+
 }  // namespace
