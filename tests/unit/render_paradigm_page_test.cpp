@@ -352,6 +352,7 @@ TEST_F(ParadigmPageTest, DatabaseErrorLeavesTheViewAndTheRingAlone) {
     EXPECT_FALSE(fs::exists(m_dir / "blk$00.tmp"));
     // The failed set is left closed by the record-set layer; opened again,
     // the next composition works.
+    records.CChis.SetFilter("");
     records.CChis.Open("chis");
     EXPECT_NE(show(typeArticle(9)).find(form(typeArticle(9), 4)), std::string::npos);
 }
