@@ -52,6 +52,20 @@ std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     return text;
 }
 
+// The text of a wide-character buffer of kMaxTextLength + 1 characters, cut
+// to the field's 255 characters, in Windows-1251.
+std::string textFromBuffer(const SQLWCHAR* buffer, SQLLEN indicator) {
+    if (indicator == SQL_NULL_DATA) return {};
+    std::size_t length = kMaxTextLength;
+    if (indicator != SQL_NO_TOTAL && indicator >= 0)
+        length = std::min(length, static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
+    std::u16string utf16;
+    utf16.reserve(length);
+    for (std::size_t i = 0; i < length && buffer[i] != 0; ++i)
+        utf16 += static_cast<char16_t>(buffer[i]);
+    return cp1251::FromUtf16(utf16);
+}
+
 [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* fallback) {
     std::string message = diagnostics(handleType, handle);
     throw DatabaseError(message.empty() ? std::string(fallback) : message);
@@ -64,6 +78,16 @@ struct CRecordset::Odbc {
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     bool connected = false;
+
+    // Buffers of the bound columns: every column before the first long
+    // binary one, which is read piece by piece after the fetch.
+    struct Cell {
+        SQLINTEGER number = 0;
+        SQLLEN indicator = 0;
+        std::array<SQLWCHAR, kMaxTextLength + 1> text{};
+    };
+    std::vector<Cell> cells;
+    std::size_t bound = 0;
 
     ~Odbc() {
         if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -164,6 +188,23 @@ void CRecordset::execute() {
                        reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
         SQLSetStmtAttr(odbc.stmt, SQL_ATTR_CONCURRENCY,
                        reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0);
+        // Bound once: one fetch fills the numbers and texts of a record.
+        odbc.cells.assign(m_type.columns.size(), {});
+        odbc.bound = 0;
+        for (std::size_t i = 0; i < m_type.columns.size(); ++i) {
+            Odbc::Cell& cell = odbc.cells[i];
+            const auto column = static_cast<SQLUSMALLINT>(i + 1);
+            const FieldKind kind = m_type.columns[i].kind;
+            SQLRETURN rc = SQL_ERROR;
+            if (kind == FieldKind::Long || kind == FieldKind::Int)
+                rc = SQLBindCol(odbc.stmt, column, SQL_C_SLONG, &cell.number, sizeof cell.number,
+                                &cell.indicator);
+            else if (kind == FieldKind::Text)
+                rc = SQLBindCol(odbc.stmt, column, SQL_C_WCHAR, cell.text.data(), sizeof cell.text,
+                                &cell.indicator);
+            if (!SQL_SUCCEEDED(rc)) break;
+            ++odbc.bound;
+        }
     } else {
         SQLFreeStmt(odbc.stmt, SQL_CLOSE);
     }
@@ -206,8 +247,15 @@ void CRecordset::fetch() {
     }
     try {
         if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt, "The record could not be read.");
-        // Columns are read left to right, which every driver allows.
-        for (std::size_t i = 0; i < m_type.columns.size(); ++i) {
+        for (std::size_t i = 0; i < m_odbc->bound; ++i) {
+            const Odbc::Cell& cell = m_odbc->cells[i];
+            if (m_type.columns[i].kind == FieldKind::Text)
+                m_texts[i] = textFromBuffer(cell.text.data(), cell.indicator);
+            else
+                m_longs[i] = cell.indicator == SQL_NULL_DATA ? 0 : cell.number;
+        }
+        // The rest left to right after the bound ones, which every driver allows.
+        for (std::size_t i = m_odbc->bound; i < m_type.columns.size(); ++i) {
             const auto column = static_cast<SQLUSMALLINT>(i + 1);
             switch (m_type.columns[i].kind) {
                 case FieldKind::Long:
@@ -244,15 +292,7 @@ void CRecordset::readText(unsigned short column, std::string& value) {
     const SQLRETURN rc =
         SQLGetData(m_odbc->stmt, column, SQL_C_WCHAR, buffer.data(), sizeof buffer, &indicator);
     if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, m_odbc->stmt, "A text could not be read.");
-    if (indicator == SQL_NULL_DATA) return;
-    // A longer text is cut to the field's 255 characters.
-    std::size_t length = kMaxTextLength;
-    if (indicator != SQL_NO_TOTAL && indicator >= 0)
-        length = std::min(length, static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
-    std::u16string utf16(length, u'\0');
-    for (std::size_t i = 0; i < length; ++i) utf16[i] = static_cast<char16_t>(buffer[i]);
-    if (const std::size_t nul = utf16.find(u'\0'); nul != std::u16string::npos) utf16.resize(nul);
-    value = cp1251::FromUtf16(utf16);
+    value = textFromBuffer(buffer.data(), indicator);
 }
 
 void CRecordset::readBinary(unsigned short column, std::vector<unsigned char>& value) {
