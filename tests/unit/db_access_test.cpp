@@ -10,6 +10,12 @@
 #include "platform/odbc_installer.h"
 #include "tests/unit/db_fixture.h"
 
+// The MDBTools SQL engine keeps each query's search arguments until the
+// process ends; that is the driver's, not ours. Read by the sanitizers only;
+// the slow unwinder sees through the driver's frames to name it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libmdbsql.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace kelmar {
 namespace {
 
