@@ -1,0 +1,432 @@
+// The sample dictionary as the build ships it: tavena-build compiles
+// data/sample without a word on stderr, every headword and form is spelled as
+// the Ukrainian hunspell dictionary spells it (or stands, with its reason, in
+// data/sample/hunspell-exceptions.txt), and the content reaches every
+// paradigm type, letter, dictionary and cross-reference the program shows.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cp1251.h"
+#include "index/index_files.h"
+#include "index/index_format.h"
+#include "render/paradigm_layouts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSampleDir = fs::path(ORVELIA_SOURCE_DIR) / "data" / "sample";
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// Well-formed UTF-8, no byte order mark.
+bool isUtf8(const std::string& s) {
+    if (s.rfind("\xEF\xBB\xBF", 0) == 0) return false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Read-only view of the built tavena.mdb.
+class Database {
+public:
+    explicit Database(const fs::path& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "cannot open " << path;
+    }
+    ~Database() { sqlite3_close(m_db); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // All rows; text and blob columns as their bytes, NULL as empty.
+    Rows rows(const std::string& sql, std::vector<std::string>* names = nullptr) const {
+        Rows out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(m_db) << " in " << sql;
+            return out;
+        }
+        if (names) {
+            names->clear();
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                names->push_back(sqlite3_column_name(st, c));
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+                row.emplace_back(
+                    p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
+                      : std::string());
+            }
+            out.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    int count(const std::string& sql) const {
+        auto r = rows(sql);
+        return r.empty() || r[0].empty() ? -1 : std::atoi(r[0][0].c_str());
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Builds the sample into a folder of its own per test, so tests run in parallel.
+class SampleDictionaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::path(ORVELIA_TEST_TMP) / "sample" / info->name();
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        const std::string command = shellQuote(TAVENA_BUILD_PATH) + " " +
+                                    shellQuote(kSampleDir.string()) + " " +
+                                    shellQuote((m_dir / "out").string()) + " >" +
+                                    shellQuote((m_dir / "stdout.txt").string()) + " 2>" +
+                                    shellQuote((m_dir / "stderr.txt").string());
+        m_status = std::system(command.c_str());
+        ASSERT_EQ(m_status, 0) << readAll(m_dir / "stderr.txt");
+        m_db = std::make_unique<Database>(m_dir / "out" / "cd" / "tavena.mdb");
+    }
+
+    const Database& db() const { return *m_db; }
+    fs::path programDir() const { return m_dir / "out" / "program"; }
+    fs::path cdDir() const { return m_dir / "out" / "cd"; }
+
+    fs::path m_dir;
+    int m_status = -1;
+    std::unique_ptr<Database> m_db;
+};
+
+TEST_F(SampleDictionaryTest, BuildsWithoutAWord) {
+    EXPECT_EQ(readAll(m_dir / "stderr.txt"), "");
+    EXPECT_EQ(readAll(m_dir / "stdout.txt"), "");
+    for (const char* f : {"rlist.ind", "rlist.orf", "tlist.ind", "tlist.orf", "info.htm"})
+        EXPECT_TRUE(fs::is_regular_file(programDir() / f)) << f;
+    for (const char* f : {"tavena.mdb", "k.htm", "UDorvik.html"})
+        EXPECT_TRUE(fs::is_regular_file(cdDir() / f)) << f;
+}
+
+// Words of a stored form: split at blanks and commas, stress marks dropped.
+void addWords(const std::string& text, std::set<std::string>& words) {
+    std::string word;
+    auto flush = [&] {
+        if (!word.empty()) words.insert(word);
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ' || c == ',' || c == '\t' || c == '\n')
+            flush();
+        else if (c != '"')
+            word += c;
+    }
+    flush();
+}
+
+std::set<std::string> unknownToHunspell(const std::set<std::string>& words, const fs::path& dir) {
+    const fs::path in = dir / "words.txt";
+    const fs::path out = dir / "unknown.txt";
+    {
+        std::ofstream f(in, std::ios::binary);
+        for (const auto& w : words) f << w << '\n';
+    }
+    const std::string command = "hunspell -d uk_UA -i utf-8 -l <" + shellQuote(in.string()) + " >" +
+                                shellQuote(out.string()) + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::set<std::string> unknown;
+    std::istringstream s(readAll(out));
+    for (std::string line; std::getline(s, line);)
+        if (!line.empty()) unknown.insert(line);
+    return unknown;
+}
+
+bool hunspellAvailable() {
+    return std::system("command -v hunspell >/dev/null 2>&1") == 0 &&
+           fs::exists("/usr/share/hunspell/uk_UA.dic") &&
+           fs::exists("/usr/share/hunspell/uk_UA.aff");
+}
+
+TEST_F(SampleDictionaryTest, HunspellKnowsEveryHeadwordAndFormButTheExceptions) {
+    if (!hunspellAvailable()) GTEST_SKIP() << "hunspell with the uk_UA dictionary is not installed";
+
+    // The invocation itself: a known word passes, a misspelt one is caught.
+    const auto probe = unknownToHunspell({"рука", "рукка", "м'ясо"}, m_dir);
+    ASSERT_EQ(probe, std::set<std::string>{"рукка"})
+        << "hunspell does not read UTF-8 input as expected";
+
+    std::set<std::string> words;
+    for (const auto& row : db().rows("SELECT Field2 FROM nom")) addWords(row[0], words);
+    for (const auto& type : kelmar::render::ParadigmTypes()) {
+        std::vector<std::string> names;
+        const auto rows = db().rows(std::string("SELECT * FROM ") + type.table, &names);
+        ASSERT_FALSE(rows.empty()) << type.table;
+        for (const auto& row : rows)
+            for (std::size_t c = 0; c < names.size(); ++c)
+                if (names[c] == "Field2" ||
+                    (names[c].rfind("Field", 0) == 0 && std::atoi(names[c].c_str() + 5) >= 4))
+                    addWords(row[c], words);
+    }
+    ASSERT_GT(words.size(), 1000u);
+
+    std::map<std::string, std::string> exceptions;
+    std::istringstream file(readAll(kSampleDir / "hunspell-exceptions.txt"));
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto hash = line.find(" # ");
+        ASSERT_NE(hash, std::string::npos) << "no reason given: " << line;
+        const std::string word = line.substr(0, hash);
+        const std::string reason = line.substr(hash + 3);
+        EXPECT_FALSE(reason.empty()) << word;
+        EXPECT_TRUE(exceptions.emplace(word, reason).second) << "listed twice: " << word;
+    }
+
+    for (const auto& w : unknownToHunspell(words, m_dir))
+        EXPECT_TRUE(exceptions.count(w)) << "unknown to hunspell and not excepted: " << w;
+    for (const auto& [w, reason] : exceptions)
+        EXPECT_TRUE(words.count(w)) << "excepted but not in the dictionary: " << w;
+}
+
+TEST_F(SampleDictionaryTest, EveryParadigmTypeHasFiveHeadwordsWithTheirTables) {
+    for (const auto& type : kelmar::render::ParadigmTypes()) {
+        const std::string code = std::to_string(type.typeCode);
+        EXPECT_GE(db().count("SELECT COUNT(*) FROM nom WHERE Field5 = " + code), 5) << code;
+        // One paradigm row for every headword of the type, none left over.
+        EXPECT_EQ(db().count(std::string("SELECT COUNT(*) FROM nom WHERE Field5 = ") + code +
+                             " AND Field1 NOT IN (SELECT Field1 FROM " + type.table + ")"),
+                  0)
+            << type.table;
+        EXPECT_EQ(db().count(std::string("SELECT COUNT(*) FROM ") + type.table),
+                  db().count("SELECT COUNT(*) FROM nom WHERE Field5 = " + code))
+            << type.table;
+    }
+    EXPECT_GE(db().count("SELECT COUNT(DISTINCT Field5) FROM nom WHERE Field5 BETWEEN 31 AND 52"),
+              12);
+    EXPECT_EQ(db().count("SELECT COUNT(*) FROM nom WHERE NOT (Field5 BETWEEN 1 AND 15 OR "
+                         "Field5 BETWEEN 31 AND 52)"),
+              0);
+    EXPECT_GE(db().count("SELECT COUNT(*) FROM nom"), 400);
+}
+
+TEST_F(SampleDictionaryTest, LabelsAndFootnotesMeetEveryCode) {
+    struct Case {
+        int type;
+        const char* gram;  // nullptr: any
+        const char* note;  // nullptr: any
+    };
+    const Case cases[] = {
+        {1, "ч", nullptr},  {1, "ж", nullptr},        {1, "с", nullptr},     {1, "мн", nullptr},
+        {1, "чж", nullptr}, {1, "сполучен", nullptr}, {1, "ж", "pl"},        {1, "с", "pl"},
+        {1, "ч", "pl"},     {2, nullptr, "f0"},       {2, nullptr, ""},      {15, nullptr, "lt"},
+        {15, nullptr, ""},  {3, "кф", nullptr},       {3, "вщ_ст", nullptr}, {3, "нвщ_ст", nullptr},
+        {9, "др", nullptr}, {9, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string sql = "SELECT COUNT(*) FROM nom WHERE Field5 = " + std::to_string(c.type);
+        if (c.gram) sql += std::string(" AND Field6 = '") + c.gram + "'";
+        if (c.note) sql += std::string(" AND Field7 = '") + c.note + "'";
+        EXPECT_GE(db().count(sql), 1) << sql;
+    }
+    // Footnote forms are filled where the note asks for them.
+    EXPECT_EQ(db().count("SELECT COUNT(*) FROM imen JOIN nom ON nom.Field1 = imen.Field1 "
+                         "WHERE nom.Field7 = 'pl' AND imen.Field18 = ''"),
+              0);
+    EXPECT_EQ(
+        db().count("SELECT COUNT(*) FROM prizv2 JOIN nom ON nom.Field1 = prizv2.Field1 "
+                   "WHERE nom.Field7 = 'lt' AND (prizv2.Field18 = '' OR prizv2.Field19 = '')"),
+        0);
+}
+
+TEST_F(SampleDictionaryTest, HomonymsAreNumberedOneAndTwo) {
+    const auto rows = db().rows(
+        "SELECT a.Field2 FROM nom a JOIN nom b ON a.Field2 = b.Field2 "
+        "WHERE a.Field3 = 1 AND b.Field3 = 2 AND a.Field1 <> b.Field1 AND a.Field4 <> b.Field4");
+    EXPECT_GE(rows.size(), 2u);
+    EXPECT_GT(db().count("SELECT COUNT(*) FROM nom WHERE Field4 <> ''") * 2,
+              db().count("SELECT COUNT(*) FROM nom"))
+        << "semantic comments on most words";
+}
+
+TEST_F(SampleDictionaryTest, EveryLetterButTheSoftSignLeadsToItsWords) {
+    kelmar::index::IndexFiles index;
+    ASSERT_TRUE(index.Open(programDir().string(), kelmar::index::IndexFiles::Locking::Shared));
+    ASSERT_EQ(index.rowCount(), db().count("SELECT COUNT(*) FROM nom"));
+    for (int letter = 1; letter <= kelmar::index::kLetterCount; ++letter) {
+        if (letter == 31) continue;  // Ь begins no headword
+        const unsigned char capital =
+            kelmar::index::kAlphabetCapitals[static_cast<std::size_t>(letter - 1)];
+        const int row = index.letterPosition(letter);
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, index.rowCount()) << "no headword for letter " << letter;
+        const auto text = index.ReadHeadwordText(row).text;
+        ASSERT_FALSE(text.empty());
+        const char32_t first = kelmar::cp1251::ToUnicode(static_cast<unsigned char>(text[0]));
+        const char32_t upper = kelmar::cp1251::ToUnicode(capital);
+        EXPECT_TRUE(first == upper || first == upper + 0x20 || (upper == U'Ґ' && first == U'ґ') ||
+                    (upper == U'Є' && first == U'є') || (upper == U'І' && first == U'і') ||
+                    (upper == U'Ї' && first == U'ї'))
+            << "letter " << letter << " leads to " << kelmar::cp1251::ToUtf8(text);
+    }
+}
+
+TEST_F(SampleDictionaryTest, EveryHeadwordHasATranscription) {
+    kelmar::index::IndexFiles index;
+    ASSERT_TRUE(index.Open(programDir().string(), kelmar::index::IndexFiles::Locking::Shared));
+    for (int row = 0; row < index.rowCount(); ++row) {
+        const std::string t = index.ReadTranscription(row);
+        ASSERT_GE(t.size(), 3u) << "row " << row;
+        EXPECT_LE(t.size(), 200u) << "row " << row;
+        EXPECT_EQ(t.front(), '[') << t;
+        EXPECT_EQ(t.back(), ']') << t;
+    }
+}
+
+TEST_F(SampleDictionaryTest, PhraseologySynonymsAndAntonymsAreFilled) {
+    EXPECT_GE(db().count("SELECT COUNT(DISTINCT Litera || '/' || Article) FROM TCrossfras"), 40);
+    EXPECT_GE(db().count("SELECT COUNT(DISTINCT Litera) FROM TCrossfras"), 4);
+    EXPECT_GE(db().count("SELECT COUNT(*) FROM (SELECT Reestr FROM TCrossfras GROUP BY Reestr "
+                         "HAVING COUNT(*) >= 3)"),
+              3);
+    EXPECT_GE(db().count("SELECT COUNT(DISTINCT Field1) FROM TCrossSin"), 60);
+    EXPECT_GE(db().count("SELECT COUNT(DISTINCT Field1) FROM TCrossAnt"), 30);
+    // Synonym articles are shared by the words of their row.
+    EXPECT_GE(db().count("SELECT COUNT(*) FROM (SELECT Field5 FROM TCrossSin GROUP BY Field5 "
+                         "HAVING COUNT(*) >= 3)"),
+              10);
+
+    // Every cross row has its article, and every article text is there.
+    for (const auto& r : db().rows("SELECT DISTINCT Litera, Article FROM TCrossfras"))
+        EXPECT_EQ(db().count("SELECT COUNT(*) FROM FArticle" + r[0] + " WHERE ID = " + r[1] +
+                             " AND length(\"All\") > 0"),
+                  1)
+            << "FArticle" << r[0] << " " << r[1];
+    for (const auto& [cross, articles] :
+         {std::pair{"TCrossSin", "ASin"}, std::pair{"TCrossAnt", "AAnt"}})
+        EXPECT_EQ(
+            db().count(std::string("SELECT COUNT(*) FROM ") + cross + " WHERE Field5 NOT IN " +
+                       "(SELECT ID FROM " + articles + " WHERE length(\"All\") > 0)"),
+            0)
+            << cross;
+    // The index markers agree with the cross tables.
+    EXPECT_EQ(
+        db().count("SELECT COUNT(*) FROM TCrossfras WHERE Reestr NOT IN (SELECT Field1 FROM nom)"),
+        0);
+}
+
+// Cross-reference marks: "<!--", byte 7, digits or "?" / "!", "-->", each
+// standing right after its word inside the <span> that encloses the word.
+struct Marks {
+    int numbered = 0, question = 0, exclamation = 0;
+};
+
+void checkMarks(const std::string& html, const std::string& where,
+                const std::set<std::string>& articles, Marks& marks) {
+    const std::string open = std::string("<!--") + '\x07';
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const auto end = html.find("-->", at);
+        ASSERT_NE(end, std::string::npos) << where;
+        const std::string ref = html.substr(at + open.size(), end - at - open.size());
+        if (ref == "?")
+            ++marks.question;
+        else if (ref == "!")
+            ++marks.exclamation;
+        else {
+            EXPECT_TRUE(!ref.empty() && std::all_of(ref.begin(), ref.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; }))
+                << where << ": " << ref;
+            EXPECT_TRUE(articles.count(ref)) << where << ": no headword " << ref;
+            ++marks.numbered;
+        }
+        EXPECT_EQ(html.compare(end, 10, "--></span>"), 0) << where << " at " << at;
+        const auto span = html.rfind("<span>", at);
+        ASSERT_NE(span, std::string::npos) << where;
+        const std::string word = html.substr(span + 6, at - span - 6);
+        EXPECT_FALSE(word.empty()) << where;
+        EXPECT_EQ(word.find('<'), std::string::npos) << where << ": " << word;
+    }
+}
+
+TEST_F(SampleDictionaryTest, CrossReferencesLeadToHeadwordsFromInsideTheirWord) {
+    std::set<std::string> articles;
+    for (const auto& r : db().rows("SELECT Field1 FROM nom")) articles.insert(r[0]);
+
+    Marks inArticles;
+    std::vector<std::string> tables = {"ASin", "AAnt"};
+    for (const auto& r :
+         db().rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'FArticle%'"))
+        tables.push_back(r[0]);
+    for (const auto& table : tables)
+        for (const auto& r : db().rows("SELECT ID, \"All\" FROM " + table))
+            checkMarks(r[1], table + " " + r[0], articles, inArticles);
+    EXPECT_GE(inArticles.numbered, 100);
+    EXPECT_GE(inArticles.question, 1);
+    EXPECT_GE(inArticles.exclamation, 1);
+
+    Marks inPages;
+    checkMarks(readAll(cdDir() / "k.htm"), "k.htm", articles, inPages);
+    checkMarks(readAll(cdDir() / "UDorvik.html"), "UDorvik.html", articles, inPages);
+    checkMarks(readAll(programDir() / "info.htm"), "info.htm", articles, inPages);
+}
+
+TEST_F(SampleDictionaryTest, PagesAreCleanUtf8Html) {
+    for (const fs::path& page :
+         {cdDir() / "k.htm", cdDir() / "UDorvik.html", programDir() / "info.htm"}) {
+        const std::string text = readAll(page);
+        SCOPED_TRACE(page.filename().string());
+        EXPECT_EQ(text.rfind("<!DOCTYPE html>", 0), 0u);
+        EXPECT_NE(text.find("<meta charset=\"utf-8\">"), std::string::npos);
+        EXPECT_NE(text.find("</html>"), std::string::npos);
+        EXPECT_EQ(text.find("<img"), std::string::npos) << "no pictures from elsewhere";
+        EXPECT_EQ(text.find("http"), std::string::npos) << "nothing fetched from outside";
+        EXPECT_TRUE(isUtf8(text));
+    }
+    const std::string help = readAll(programDir() / "info.htm");
+    for (const char* item :
+         {"Вихід",     "Панель інструментів", "Строка стану", "Зверху",       "Настроювання",
+          "Довідка",   "Про програму",        "Парадигма",    "Транскрипція", "Фразеологія",
+          "Синонімія", "Антонімія",           "F6",           "Shift+F6",     "Enter",
+          "Ctrl+V",    "Shift+Insert",        "Пошук",        "CAP",          "NUM",
+          "SCRL"})
+        EXPECT_NE(help.find(item), std::string::npos) << item;
+}
+
+}  // namespace
