@@ -30,6 +30,8 @@ public:
     Startup& startup() { return m_startup; }
 
 private:
+    void closeOnTerminate();
+
     Startup m_startup;
 };
 

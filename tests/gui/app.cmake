@@ -19,4 +19,5 @@ if(ORVELIA_BUILD_GUI)
   endfunction()
 
   app_gui_test(app_startup_test app_startup_test.cpp)
+  app_gui_test(app_instance_test app_instance_test.cpp)
 endif()

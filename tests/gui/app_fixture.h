@@ -48,8 +48,9 @@ inline void privateHome(const std::string& dir) {
 // tavena-build --synthetic rows OUT: OUT/program and OUT/cd.
 inline bool buildSynthetic(const std::string& out, int rows) {
     QProcess builder;
-    builder.start(QStringLiteral(TAVENA_BUILD),
-                  {QStringLiteral("--synthetic"), QString::number(rows), QString::fromStdString(out)});
+    builder.start(
+        QStringLiteral(TAVENA_BUILD),
+        {QStringLiteral("--synthetic"), QString::number(rows), QString::fromStdString(out)});
     const bool ok = builder.waitForFinished(120000) &&
                     builder.exitStatus() == QProcess::NormalExit && builder.exitCode() == 0;
     if (!ok) qWarning("tavena-build: %s", builder.readAllStandardError().constData());
@@ -93,10 +94,10 @@ struct StagedMachine {
         commandLine.line = "\"" + programDir + "kelmar\"";
         fs::create_directories(tempDir);
         temp.dir = tempDir;
-        app::setMessageBoxHook([this](app::MessageKind kind, const QString& caption,
-                                      const QString& text) {
-            messages.push_back({kind, caption, text});
-        });
+        app::setMessageBoxHook(
+            [this](app::MessageKind kind, const QString& caption, const QString& text) {
+                messages.push_back({kind, caption, text});
+            });
     }
     ~StagedMachine() { app::setMessageBoxHook({}); }
 };

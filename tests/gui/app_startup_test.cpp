@@ -206,8 +206,8 @@ private slots:
             << QStringLiteral("-32000,-32000,-31840,-31972~~~\"\"") << QRect(0, 0, -1, -1);
         QTest::newRow("stored") << QStringLiteral("10,20,1010,760~1 ( 8pt)~10~\"Arial\"")
                                 << QRect(10, 20, 1000, 740);
-        QTest::newRow("too small") << QStringLiteral("30,40,130,140~~~\"\"")
-                                   << QRect(30, 40, -1, -1);
+        QTest::newRow("too small")
+            << QStringLiteral("30,40,130,140~~~\"\"") << QRect(30, 40, -1, -1);
     }
     void placementAtTheStoredRectangle() {
         QFETCH(QString, position);

@@ -1,8 +1,8 @@
 // The platform pieces that need no Qt, on staged inputs: the locale table,
 // the mounts parser and drive list, the private temporary directory, the
 // named semaphore, process spawning; and the program-directory rule.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <semaphore.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,21 +39,35 @@ TEST(LocaleId, PosixNamesMapToWindowsIdentifiers) {
         const char* name;
         std::uint16_t id;
     } cases[] = {
-        {"uk_UA.UTF-8", 0x0422},     {"uk_UA", 0x0422},         {"ru_RU.KOI8-R", 0x0419},
-        {"be_BY.UTF-8", 0x0423},     {"bg_BG.UTF-8", 0x0402},   {"sr_RS", 0x0C1A},
-        {"sr_RS@latin", 0x081A},     {"az_AZ", 0x042C},         {"az_AZ@cyrillic", 0x082C},
-        {"mk_MK.UTF-8", 0x042F},     {"kk_KZ.UTF-8", 0x043F},   {"uz_UZ.UTF-8", 0x0443},
-        {"uz_UZ.UTF-8@cyrillic", 0x0843}, {"tt_RU.UTF-8", 0x0444}, {"en_US.UTF-8", 0x0409},
-        {"en_GB.UTF-8", 0x0809},     {"de_DE.UTF-8@euro", 0x0407}, {"", 0x0409},
-        {"C", 0x0409},               {"C.UTF-8", 0x0409},       {"POSIX", 0x0409},
+        {"uk_UA.UTF-8", 0x0422},
+        {"uk_UA", 0x0422},
+        {"ru_RU.KOI8-R", 0x0419},
+        {"be_BY.UTF-8", 0x0423},
+        {"bg_BG.UTF-8", 0x0402},
+        {"sr_RS", 0x0C1A},
+        {"sr_RS@latin", 0x081A},
+        {"az_AZ", 0x042C},
+        {"az_AZ@cyrillic", 0x082C},
+        {"mk_MK.UTF-8", 0x042F},
+        {"kk_KZ.UTF-8", 0x043F},
+        {"uz_UZ.UTF-8", 0x0443},
+        {"uz_UZ.UTF-8@cyrillic", 0x0843},
+        {"tt_RU.UTF-8", 0x0444},
+        {"en_US.UTF-8", 0x0409},
+        {"en_GB.UTF-8", 0x0809},
+        {"de_DE.UTF-8@euro", 0x0407},
+        {"", 0x0409},
+        {"C", 0x0409},
+        {"C.UTF-8", 0x0409},
+        {"POSIX", 0x0409},
         {"xx_YY.UTF-8", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(LanguageIdFromLocaleName(c.name), c.id) << c.name;
 }
 
 TEST(LocaleId, AcceptedSetIsTheTenCyrillicLanguages) {
-    for (std::uint16_t id : {0x0422, 0x0419, 0x0423, 0x0402, 0x0C1A, 0x082C, 0x042F, 0x043F,
-                             0x0843, 0x0444})
+    for (std::uint16_t id :
+         {0x0422, 0x0419, 0x0423, 0x0402, 0x0C1A, 0x082C, 0x042F, 0x043F, 0x0843, 0x0444})
         EXPECT_TRUE(IsCyrillicLanguage(id)) << id;
     for (std::uint16_t id : {0x0409, 0x081A, 0x042C, 0x0443, 0x0000, 0x0407})
         EXPECT_FALSE(IsCyrillicLanguage(id)) << id;
@@ -142,7 +156,7 @@ TEST(TempDir, FallsBackToOwnFolderUnderTmpdir) {
     chmod(loose.c_str(), 0755);  // others may enter: not private
     const std::string expected = (base / ("kelmar-" + std::to_string(getuid()))).string() + "/";
     EXPECT_EQ(PrivateTempDirectory(loose.c_str(), base.c_str(), getuid()), expected);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(expected.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // An existing folder is used again as long as it stays private.
