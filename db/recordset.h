@@ -37,6 +37,8 @@ public:
     const RecordTypeDesc& type() const { return m_type; }
 
     // Filter without brackets, e.g. "Field1 = 1234"; empty means no WHERE.
+    // It goes into the query as it is: build it with the filter functions of
+    // record_types.h, never from outside text.
     void SetFilter(std::string filter) { m_filter = std::move(filter); }
     const std::string& Filter() const { return m_filter; }
 

@@ -52,6 +52,13 @@ inline std::filesystem::path odbcIni() {
         setenv("HOME", home.c_str(), 1);
         setenv("ODBCINI", file.c_str(), 1);
         setenv(kInherited, file.c_str(), 1);
+        // One folder per process: gone when the process ends normally. (Kept
+        // apart from `ini`, which is destroyed before this runs.)
+        static const auto* folder = new std::filesystem::path(home);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
         return file;
     }();
     return ini;
