@@ -190,9 +190,12 @@ TEST(BuilderCommandLine, ExitCodesAndMessages) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(fs::exists(dir / "out/program/rlist.orf"));
-    // A rebuild replaces the previous output.
-    r = runBuilder({kGood.string(), (dir / "out").string()}, dir);
+    // A rebuild replaces the previous output, also when OUT ends with a slash.
+    r = runBuilder({kGood.string(), (dir / "out").string() + "/"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "out/cd/tavena.mdb"));
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().rfind(".out", 0), std::string::npos) << e.path();
     // A folder that is not a build output is never replaced.
     writeText(dir / "mine" / "notes.txt", "keep");
     r = runBuilder({kGood.string(), (dir / "mine").string()}, dir);

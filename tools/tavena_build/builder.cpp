@@ -137,7 +137,10 @@ void ReadSourceFolder(const fs::path& dir, Source& source, Diagnostics& diags) {
 }
 
 void WriteOutput(const Dictionary& dict, const fs::path& outArg) {
-    const fs::path out = fs::absolute(outArg).lexically_normal();
+    fs::path out = fs::absolute(outArg).lexically_normal();
+    if (out.filename().empty()) out = out.parent_path();  // "out/" names the folder out
+    if (out.filename().empty())
+        throw OutputRefused("tavena-build: no output folder name in " + outArg.string());
     std::error_code ec;
     if (fs::exists(out, ec) && !isPreviousOutput(out))
         throw OutputRefused("tavena-build: " + out.string() +
