@@ -20,4 +20,5 @@ if(ORVELIA_BUILD_GUI)
 
   app_gui_test(app_startup_test app_startup_test.cpp)
   app_gui_test(app_instance_test app_instance_test.cpp)
+  app_gui_test(app_frame_test app_frame_test.cpp)
 endif()
