@@ -121,19 +121,23 @@ def assimilate(ph):
             p.sym = VOICED_PAIR[p.sym]
         elif p.sym == "г" and q.sym in ("к", "т"):
             p.sym = "х"
+        # д, т before ц, ч: one long affricate (двадцять, квітчастий)
+        if p.sym in ("д", "т") and q.sym in ("ц", "ч"):
+            p.sym = q.sym
+            p.soft = q.soft
     # softness of a dental before a soft dental or л
     for i in range(len(ph) - 2, -1, -1):
         p, q = ph[i], ph[i + 1]
         if not p.vowel and not q.vowel and q.soft and p.sym in DENTALS \
                 and q.sym in SOFT_TRIGGERS:
             p.soft = True
-    # в without a vowel after it, after a vowel or at the start: ў
+    # в before a consonant (not й) or at the end, after a vowel or at the start: ў
     for i, p in enumerate(ph):
         if p.sym != "в":
             continue
         nxt = ph[i + 1] if i + 1 < len(ph) else None
         prv = ph[i - 1] if i > 0 else None
-        if (nxt is None or not nxt.vowel) and (prv is None or prv.vowel):
+        if (nxt is None or (not nxt.vowel and nxt.sym != "й")) and (prv is None or prv.vowel):
             p.sym = "у" + BREVE
     # doubled consonants: one long consonant
     i = 0
