@@ -145,11 +145,14 @@ void CRecordset::Open(const std::string& table) {
         m_odbc = std::move(odbc);
     }
     m_table = table;
+    m_bound = true;
     execute();
 }
 
 void CRecordset::Requery() {
-    if (!m_open || !hasConnection()) throw DatabaseError("The record set is not open.");
+    // A query that failed leaves the set closed but still bound to its table,
+    // so the next requery tries again instead of failing for good.
+    if (!m_bound || !hasConnection()) throw DatabaseError("The record set is not open.");
     execute();
 }
 
@@ -227,6 +230,7 @@ void CRecordset::MoveNext() {
 void CRecordset::Close() {
     if (m_odbc && m_odbc->stmt) SQLFreeStmt(m_odbc->stmt, SQL_CLOSE);
     m_open = false;
+    m_bound = false;
     m_eof = true;
 }
 

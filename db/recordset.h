@@ -84,6 +84,7 @@ private:
     std::string m_filter;
     std::string m_table;
     bool m_open = false;
+    bool m_bound = false;  // opened on m_table and not closed since
     bool m_eof = true;
     std::vector<std::int32_t> m_longs;
     std::vector<std::string> m_texts;

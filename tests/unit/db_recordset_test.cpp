@@ -254,6 +254,19 @@ TEST_F(RecordSetTest, FiltersRequeryMoveAndAtEnd) {
     EXPECT_TRUE(nom.hasConnection());
 }
 
+TEST_F(RecordSetTest, RequeryAfterAFailedQueryTriesAgain) {
+    addHeadword(db(), 2, 10, "0501");
+    CRecordset nom(db::recordType("CNom"));
+    nom.Open("nom");
+    nom.SetFilter("NoSuchColumn = 1");
+    EXPECT_THROW(nom.Requery(), DatabaseError);
+    EXPECT_FALSE(nom.IsOpen());
+    nom.SetFilter(db::articleFilter(10));
+    nom.Requery();  // the set is not lost to one failed query
+    EXPECT_TRUE(nom.IsOpen());
+    EXPECT_EQ(nom.Long(db::nom::Field1), 10);
+}
+
 TEST_F(RecordSetTest, OneConnectionPerInstanceAcrossTables) {
     const int before = CRecordset::liveConnections();
     {
