@@ -168,6 +168,15 @@ public:
         cellEnd();
         renderTable();
     }
+    // A block (a unit's article) is indented under its heading.
+    void divStart() {
+        endLine();
+        ++m_divDepth;
+    }
+    void divEnd() {
+        endLine();
+        if (m_divDepth > 0) --m_divDepth;
+    }
     std::string finish() {
         tableEnd();
         endLine();
@@ -191,6 +200,7 @@ private:
     // Table lines keep their leading blanks: they stand for cells spanned from above.
     void push(const std::string& raw, bool keepIndent = false) {
         std::string l = keepIndent ? rightTrim(raw) : trim(raw);
+        if (!l.empty() && m_divDepth > 0) l = "    " + l;
         if (l.empty() && (m_lines.empty() || m_lines.back().empty())) return;
         m_lines.push_back(std::move(l));
     }
@@ -242,6 +252,7 @@ private:
     std::vector<std::string> m_lines;
     std::string m_line;
     int m_tableDepth = 0;
+    int m_divDepth = 0;
     std::vector<LayoutRow> m_rows;
     bool m_cell = false;
     std::string m_cellText;
@@ -307,6 +318,8 @@ std::string PageToText(std::string_view page) {
             ending ? out.cellEnd()
                    : out.cellStart(attributeNumber(attributes, "colspan"),
                                    attributeNumber(attributes, "rowspan"));
+        } else if (name == "div") {
+            ending ? out.divEnd() : out.divStart();
         } else if (name == "hr") {
             out.rule();
         } else if (isBlock(name)) {
