@@ -56,9 +56,13 @@ public:
     bool run(Row& row) {
         row.file = m_w.file;
         row.line = m_w.line;
-        if (store(m_w.word, m_w.line, "headword", row.headword) &&
-            row.headword.size() > kMaxHeadword)
-            error(m_w.line, "headword longer than 99 characters");
+        if (store(m_w.word, m_w.line, "headword", row.headword)) {
+            if (row.headword.size() > kMaxHeadword)
+                error(m_w.line, "headword longer than 99 characters");
+            // The word list removes nine stress marks; a tenth would show as a quote.
+            if (std::count(row.headword.begin(), row.headword.end(), '"') > 9)
+                error(m_w.line, "headword with more than nine stress marks");
+        }
         number(m_w.homonym, "homonym", row.homonym);
         if (!m_w.type.given()) {
             error(m_w.line, "no type: line (paradigm type 1..15 or 31..52)");
