@@ -254,11 +254,14 @@ TEST_F(SampleDictionaryTest, LabelsAndFootnotesMeetEveryCode) {
         const char* note;  // nullptr: any
     };
     const Case cases[] = {
-        {1, "ч", nullptr},  {1, "ж", nullptr},        {1, "с", nullptr},     {1, "мн", nullptr},
-        {1, "чж", nullptr}, {1, "сполучен", nullptr}, {1, "ж", "pl"},        {1, "с", "pl"},
-        {1, "ч", "pl"},     {2, nullptr, "f0"},       {2, nullptr, ""},      {15, nullptr, "lt"},
-        {15, nullptr, ""},  {3, "кф", nullptr},       {3, "вщ_ст", nullptr}, {3, "нвщ_ст", nullptr},
-        {9, "др", nullptr}, {9, "", nullptr},
+        {1, "ч", nullptr},      {1, "ж", nullptr},      {1, "с", nullptr},
+        {1, "мн", nullptr},     {1, "чж", nullptr},     {1, "сполучен", nullptr},
+        {1, "імчпр", nullptr},  {1, "імжпр", nullptr},  {1, "імспр", nullptr},
+        {1, "іммнпр", nullptr}, {1, "ж", "pl"},         {1, "с", "pl"},
+        {1, "ч", "pl"},         {2, nullptr, "f0"},     {2, nullptr, ""},
+        {15, nullptr, "lt"},    {15, nullptr, ""},      {3, "кф", nullptr},
+        {3, "вщ_ст", nullptr},  {3, "нвщ_ст", nullptr}, {9, "др", nullptr},
+        {9, "", nullptr},
     };
     for (const auto& c : cases) {
         std::string sql = "SELECT COUNT(*) FROM nom WHERE Field5 = " + std::to_string(c.type);
