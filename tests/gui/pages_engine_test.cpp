@@ -1,0 +1,104 @@
+// The phraseology page in the real engine: every unit's block hidden at first,
+// shown by a click on its heading, hidden again by a second click; a heading
+// under the pointer turns dark red with a hand cursor.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "render/compose_context.h"
+#include "render/phraseology_page.h"
+#include "tests/unit/pages_fixture.h"
+
+namespace kelmar::testing {
+namespace {
+
+class PhraseologyInEngine : public PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        view = std::make_unique<QWebEngineView>();
+        view->resize(800, 600);
+        view->show();
+    }
+    void TearDown() override { view.reset(); }
+
+    bool load(const std::string& path) {
+        QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+        view->setHtml(QString::fromStdString(readFile(path)),
+                      QUrl::fromLocalFile(QString::fromStdString(path)));
+        return loaded.wait(20000) && loaded.first().first().toBool();
+    }
+    QString run(const QString& script) {
+        QString result;
+        bool done = false;
+        view->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v.toString();
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 20000)) return QStringLiteral("timeout");
+        return result;
+    }
+    // The display of the blocks div2, div3, ... in page order.
+    QString displays() {
+        return run(
+            QStringLiteral("[...document.querySelectorAll('div')].map(d => d.id + '=' + "
+                           "getComputedStyle(d).display).join(' ')"));
+    }
+    void click(int item) {
+        run(QStringLiteral("document.querySelectorAll('h4[onclick]')[%1].click(); ''")
+                .arg(item - 2));
+    }
+
+    std::unique_ptr<QWebEngineView> view;
+};
+
+TEST_F(PhraseologyInEngine, BlocksOpenAndCloseOnAClick) {
+    render::ComposeContext context{*pages, db::Records(), env->index(), std::string("20"), cursor};
+    render::ShowPhraseology(context, 20);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(load(shown.back()));
+
+    EXPECT_EQ(displays(), QStringLiteral("div2=none div3=none div4=none"));
+    click(3);
+    EXPECT_EQ(displays(), QStringLiteral("div2=none div3=block div4=none"));
+    click(2);
+    EXPECT_EQ(displays(), QStringLiteral("div2=block div3=block div4=none"));
+    click(3);
+    EXPECT_EQ(displays(), QStringLiteral("div2=block div3=none div4=none"));
+    click(2);
+    EXPECT_EQ(displays(), QStringLiteral("div2=none div3=none div4=none"));
+    // The script was parsed and nothing failed in it.
+    EXPECT_EQ(run(QStringLiteral("typeof MakeT")), QStringLiteral("function"));
+}
+
+TEST_F(PhraseologyInEngine, AHeadingUnderThePointerTurnsDarkRed) {
+    render::ComposeContext context{*pages, db::Records(), env->index(), std::string("40"), cursor};
+    render::ShowPhraseology(context, 40);
+    ASSERT_TRUE(load(shown.back()));
+    const QString style = QStringLiteral(
+        "(() => { const h = document.querySelector('h4[onclick]'); const s = getComputedStyle(h);"
+        " return h.className + ' ' + s.color + ' ' + s.cursor; })()");
+    EXPECT_EQ(run(style), QStringLiteral("blackT rgb(0, 0, 0) auto"));
+    run(QStringLiteral(
+        "document.querySelector('h4[onclick]').dispatchEvent(new MouseEvent('mouseover')); ''"));
+    EXPECT_EQ(run(style), QStringLiteral("blueT rgb(128, 0, 0) pointer"));
+    run(QStringLiteral(
+        "document.querySelector('h4[onclick]').dispatchEvent(new MouseEvent('mouseout')); ''"));
+    EXPECT_EQ(run(style), QStringLiteral("blackT rgb(0, 0, 0) auto"));
+}
+
+}  // namespace
+}  // namespace kelmar::testing
+
+int main(int argc, char** argv) {
+    // The engine's sandbox refuses to run as root.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
