@@ -17,15 +17,33 @@ namespace kelmar::ui {
 namespace {
 
 // Runs in its own script world, so page scripts neither see nor disturb it.
-// On a double-click it hands over the HTML from the start of the selected word
-// to the end of its enclosing element, then that whole element: the mark that
-// follows the word comes first, any mark of the element after it.
+// On a double-click it hands over the HTML of the selected word, what follows
+// it up to the next word (a mark right after the word, even past closing
+// tags), and the enclosing element when the word is all of its text.
 constexpr const char* kDoubleClickScript = R"JS(
 (function () {
   function fragmentHtml(range) {
     var box = document.createElement('div');
     box.appendChild(range.cloneContents());
     return box.innerHTML;
+  }
+  // Tags and comments pass; the first other letter or digit ends the text.
+  function upToNextWord(html) {
+    var i = 0;
+    while (i < html.length) {
+      if (html.startsWith('<!--', i)) {
+        var end = html.indexOf('-->', i + 4);
+        i = end < 0 ? html.length : end + 3;
+      } else if (html[i] === '<') {
+        var close = html.indexOf('>', i);
+        i = close < 0 ? html.length : close + 1;
+      } else if (/[\p{L}\p{N}]/u.test(html[i])) {
+        break;
+      } else {
+        ++i;
+      }
+    }
+    return html.substring(0, i);
   }
   new QWebChannel(qt.webChannelTransport, function (channel) {
     var bridge = channel.objects.kelmarBridge;
@@ -37,11 +55,15 @@ constexpr const char* kDoubleClickScript = R"JS(
         var range = selection.getRangeAt(0);
         var element = range.commonAncestorContainer;
         if (element.nodeType !== Node.ELEMENT_NODE) element = element.parentNode;
-        if (element && element.outerHTML !== undefined) {
-          var tail = document.createRange();
-          tail.setStart(range.startContainer, range.startOffset);
-          tail.setEndAfter(element.lastChild || element);
-          html = fragmentHtml(tail) + element.outerHTML;
+        if (element) {
+          html = fragmentHtml(range);
+          var scope = element.closest('p,div,td,li,body') || element;
+          var after = document.createRange();
+          after.setStart(range.endContainer, range.endOffset);
+          after.setEndAfter(scope.lastChild || scope);
+          html += upToNextWord(fragmentHtml(after));
+          if (element.textContent.trim() === selection.toString().trim())
+            html += element.outerHTML;
         }
       }
       bridge.doubleClicked(html);

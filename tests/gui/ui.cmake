@@ -23,4 +23,6 @@ if(ORVELIA_BUILD_GUI)
 
   ui_gui_test(ui_word_list_test SOURCES ui_word_list_test.cpp)
   ui_gui_test(ui_letter_scroll_test SOURCES ui_letter_scroll_test.cpp)
+  ui_gui_test(ui_search_bar_test SOURCES ui_search_bar_test.cpp)
+  ui_gui_test(ui_article_view_test XVFB SOURCES ui_article_view_test.cpp)
 endif()

@@ -1,0 +1,206 @@
+// The article view in a real Qt WebEngine under Xvfb: the start page, page
+// files shown as HTML, the wait cursor, and the double-click cross-reference.
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <memory>
+
+#include "index/word_list_pane.h"
+#include "tests/gui/ui_fixture.h"
+#include "ui/kelmar_view.h"
+
+using kelmar::render::DictionaryMode;
+using kelmar::testing::UiWorld;
+using kelmar::ui::CKelmarView;
+using kelmar::ui::CTrGr;
+
+class ArticleViewTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<UiWorld> m_world;
+    std::unique_ptr<QWidget> m_window;
+    CTrGr* m_pane = nullptr;
+    CKelmarView* m_view = nullptr;
+    int m_settingsWritten = 0;
+
+    QVariant evaluate(const QString& script) {
+        QVariant result;
+        bool done = false;
+        m_view->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("script did not answer");
+        return result;
+    }
+    // Shows a page through the ring and waits until it has loaded.
+    bool showAndWait(const std::function<void()>& step) {
+        QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
+        step();
+        return loaded.wait(15000) || loaded.count() > 0;
+    }
+    static void endWaitCursor() {
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+    // Double-clicks the first occurrence of word in the page, as a user does.
+    bool doubleClickWord(const QString& word) {
+        const QVariant point = evaluate(QStringLiteral(R"(
+            (function (word) {
+              var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+              while (walker.nextNode()) {
+                var at = walker.currentNode.data.indexOf(word);
+                if (at < 0) continue;
+                var range = document.createRange();
+                range.setStart(walker.currentNode, at);
+                range.setEnd(walker.currentNode, at + word.length);
+                var r = range.getBoundingClientRect();
+                return [r.left + r.width / 2, r.top + r.height / 2];
+              }
+              return null;
+            })('%1'))")
+                                            .arg(word));
+        const QVariantList xy = point.toList();
+        if (xy.size() != 2) return false;
+        QWidget* target = m_view->focusProxy();
+        const QPoint pos(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
+        // QTest spaces its clicks past the double-click interval, so the two
+        // clicks are sent by hand, close together in time.
+        static quint64 clock = 1'000'000'000;
+        clock += 100'000;
+        const QPointF local(pos);
+        const QPointF global(target->mapToGlobal(pos));
+        int step = 0;
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const bool press = type == QEvent::MouseButtonPress;
+            QMouseEvent event(type, local, local, global, Qt::LeftButton,
+                              press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            event.setTimestamp(clock + 20 * static_cast<quint64>(step++));
+            QCoreApplication::sendEvent(target, &event);
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase() {
+        // Rows past the seven words repeat the last, so the list can scroll.
+        m_world = std::make_unique<UiWorld>("ui_article_view_test", 60);
+        kelmar::testing::writeFile(m_world->cdRoot + "k.htm",
+                                   "<html><body><p id=\"start\">Початок</p></body></html>");
+        m_world->context.writeSettings = [this] { ++m_settingsWritten; };
+        m_window = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(m_window.get());
+        m_pane = new CTrGr(m_world->context);
+        m_view = new CKelmarView(m_world->context);
+        layout->addWidget(m_pane);
+        layout->addWidget(m_view, 1);
+        m_view->setWordList(m_pane);
+        m_window->resize(900, 600);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_pane->initialUpdate();
+        QVERIFY(showAndWait([this] { m_view->initialUpdate(); }));
+        m_world->pages.setView([this](const std::string& path) {
+            m_world->shown.push_back(path);
+            m_view->Navigate(path);
+        });
+    }
+    void cleanupTestCase() {
+        m_window.reset();
+        // Destroying the view stores the settings, once.
+        QCOMPARE(m_settingsWritten, 1);
+        m_world.reset();
+    }
+
+    void startPageIsKhtmFromTheDisc() {
+        QCOMPARE(m_view->url(),
+                 QUrl::fromLocalFile(QString::fromStdString(m_world->cdRoot + "k.htm")));
+        QCOMPARE(
+            evaluate(QStringLiteral("document.getElementById('start').textContent")).toString(),
+            QStringLiteral("Початок"));
+    }
+
+    void pageFilesShowAsHtmlAndEndTheWaitCursor() {
+        endWaitCursor();
+        QVERIFY(showAndWait([this] { m_pane->setRowState(3); }));
+        QVERIFY(m_world->shown.back().ends_with(".tmp"));
+        // Rendered as HTML, not shown as text: the markup became elements.
+        QCOMPARE(
+            evaluate(QStringLiteral("document.getElementsByTagName('h4').length > 0")).toBool(),
+            true);
+        QVERIFY(evaluate(QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("ґава")));
+        // The composer turned the wait cursor on; the loaded page ended it.
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // A page with no wait cursor on changes nothing.
+        QVERIFY(showAndWait([this] { m_view->Navigate(m_world->cdRoot + "k.htm"); }));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void doubleClickFollowsTheMark() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("what the user copied"));
+        m_pane->onDictionaryCommand(kelmar::ui::kCommandSynonyms);
+        QVERIFY(showAndWait([this] { m_pane->setRowState(1); }));  // абетка: "азбука" -> 506
+        QVERIFY(evaluate(QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("азбука")));
+
+        QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
+        QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
+        QVERIFY(doubleClickWord(QStringLiteral("азбука")));
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QCOMPARE(checked.at(0).at(0).toBool(), true);
+        // дім (article 506) is row 5: selected, second from the top, its synonyms shown.
+        QCOMPARE(m_pane->currentRow(), 5);
+        QCOMPARE(m_pane->topRow(), 4);
+        QVERIFY(kelmar::testing::readFile(m_world->shown.back()).find("оселя") !=
+                std::string::npos);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 15000);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("what the user copied"));
+        QVERIFY(m_world->errors.empty());
+    }
+
+    void doubleClickOnAWordWithoutMarkFollowsNothing() {
+        QVERIFY(showAndWait([this] { m_pane->setRowState(0); }));
+        QVERIFY(showAndWait([this] { m_pane->setRowState(1); }));
+        const std::size_t pages = m_world->shown.size();
+        QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
+        // "абетка" follows the marked word in the same paragraph, after the mark.
+        QVERIFY(doubleClickWord(QStringLiteral("абетка")));
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QCOMPARE(checked.at(0).at(0).toBool(), false);
+        QCOMPARE(m_pane->currentRow(), 1);
+        QCOMPARE(m_world->shown.size(), pages);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("what the user copied"));
+    }
+
+    void marksThatLeadNowhere_data() {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("question") << QStringLiteral("<b>x<!--\x07?--></b>");
+        QTest::newRow("exclamation") << QStringLiteral("<b>x<!--\x07!--></b>");
+        QTest::newRow("no such article") << QStringLiteral(
+            "<b>x<!--\x07"
+            "9999--></b>");
+        QTest::newRow("no mark") << QStringLiteral("<b>x<!-- 506 --></b>");
+    }
+    void marksThatLeadNowhere() {
+        QFETCH(QString, html);
+        const int row = m_pane->currentRow();
+        const std::size_t pages = m_world->shown.size();
+        QVERIFY(!m_view->followCrossReference(html.toStdString()));
+        QCOMPARE(m_pane->currentRow(), row);
+        QCOMPARE(m_world->shown.size(), pages);
+        QVERIFY(m_world->errors.empty());
+        endWaitCursor();
+    }
+};
+
+int main(int argc, char** argv) {
+    kelmar::testing::allowWebEngineAsRoot();
+    QApplication app(argc, argv);
+    ArticleViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "ui_article_view_test.moc"
