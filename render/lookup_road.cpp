@@ -62,15 +62,32 @@ std::string LookupRoad::CellMark(int row, DictionaryMode mode) const {
 int LookupRoad::currentRecordRow() const { return m_records.CNom.Long(db::nom::ID) - 1; }
 
 void LookupRoad::SelectRow(int row, DictionaryMode mode) {
-    if (m_waitCursor) m_waitCursor(true);
+    // A page that is never shown never turns the cursor off: when an error
+    // abandons the selection, the levels still on are taken back here.
+    int levelsOn = 0;
+    const WaitCursorFn cursor = [this, &levelsOn](bool on) {
+        levelsOn += on ? 1 : -1;
+        if (m_waitCursor) m_waitCursor(on);
+    };
+    try {
+        compose(row, mode, cursor);
+    } catch (...) {
+        for (; levelsOn > 0; --levelsOn)
+            if (m_waitCursor) m_waitCursor(false);
+        throw;
+    }
+}
+
+void LookupRoad::compose(int row, DictionaryMode mode, const WaitCursorFn& cursor) {
+    cursor(true);
     const std::string mark = CellMark(row, mode);
     m_article = m_index.ReadArticleNumber(row);
     m_articleText = std::to_string(m_article);
     m_records.CNom.SetFilter("Field1 = " + m_articleText);
     m_records.CNom.Requery();
-    if (m_waitCursor) m_waitCursor(false);
+    cursor(false);
 
-    ComposeContext context{m_pages, m_records, m_index, m_articleText, m_waitCursor};
+    ComposeContext context{m_pages, m_records, m_index, m_articleText, cursor};
     switch (mode) {
         case DictionaryMode::Paradigm:
             ShowParadigm(context, m_article);

@@ -40,7 +40,8 @@ public:
     // CNom filtered by "Field1 = n" and re-queried, then the composer of the
     // mode (or the empty page in Ф/С/А without an article). Index, database
     // and file errors propagate (kelmar::FileError, kelmar::DatabaseError);
-    // the current article number is then already the new one.
+    // the current article number is then already the new one, and the wait
+    // cursor is off again (no page will load to turn it off).
     void SelectRow(int row, DictionaryMode mode);
 
     // The search's core: the row to select for a typed text (Windows-1251), or
@@ -57,6 +58,8 @@ public:
     int currentRecordRow() const;
 
 private:
+    void compose(int row, DictionaryMode mode, const WaitCursorFn& cursor);
+
     index::IndexFiles& m_index;
     db::RecordSets& m_records;
     PageFiles& m_pages;

@@ -96,7 +96,8 @@ TEST_F(LookupTool, ExitCodes) {
         {base({"--row", "1", "--dict", "etymology"}), 2},
         {base({"--row"}), 2},
         {base({"--row", "1", "--bogus"}), 2},
-        {base({"--row", "6"}), 1},
+        {base({"--row", "7"}), 1},
+        {base({"--row", "6", "--dict", "phraseology"}), 1},  // database error
         {base({"--row", "-1"}), 1},
         {base({"--word", "ьа"}), 1},
         {base({"--row", "2", "--dict", "phraseology"}), 1},  // units gone: no page

@@ -38,9 +38,14 @@ struct FixtureWord {
 // row and article shows.
 inline const std::vector<FixtureWord>& fixtureWords() {
     static const std::vector<FixtureWord> words = {
-        {"ааа", 10, 31, false, false, false, "aaa"}, {"абрикос", 20, 38, true, true, true, "ab\"c"},
-        {"ба", 30, 31, true, false, false, ""},      {"ґава", 40, 31, true, false, false, "g\xE0"},
-        {"ґанок", 50, 31, true, true, false, "gn"},  {"яма", 60, 31, false, false, false, "jm"},
+        {"ааа", 10, 31, false, false, false, "aaa"},
+        {"абрикос", 20, 38, true, true, true, "ab\"c"},
+        {"ба", 30, 31, true, false, false, ""},
+        {"ґава", 40, 31, true, false, false, "g\xE0"},
+        {"ґанок", 50, 31, true, true, false, "gn"},
+        {"яма", 60, 31, false, false, false, "jm"},
+        // Its unit points into a table the database does not have.
+        {"ящик", 70, 31, true, false, false, "jsch"},
     };
     return words;
 }
@@ -124,9 +129,10 @@ inline void writeFixtureDatabase(const fs::path& file) {
         "CREATE TABLE TCrossfras (ID INTEGER PRIMARY KEY, Reestr INTEGER, Fras TEXT,"
         " Litera INTEGER, Article INTEGER)");
     const std::vector<std::vector<std::string>> fras = {
-        {"1", "20", "ла\"па", "1", "1"}, {"2", "20", "другий", "12", "4"},
-        {"3", "20", "третій", "1", "2"}, {"4", "40", "ґава\"", "2", "1"},
-        {"5", "50", "немає", "1", "77"}, {"6", "50", "є", "1", "1"},
+        {"1", "20", "ла\"па", "1", "1"},    {"2", "20", "другий", "12", "4"},
+        {"3", "20", "третій", "1", "2"},    {"4", "40", "ґава\"", "2", "1"},
+        {"5", "50", "немає", "1", "77"},    {"6", "50", "є", "1", "1"},
+        {"7", "70", "зламаний", "99", "1"},
     };
     for (const auto& r : fras) db.insert("INSERT INTO TCrossfras VALUES (?,?,?,?,?)", r);
     for (const char* t : {"FArticle1", "FArticle2", "FArticle12", "ASin", "AAnt"})

@@ -2,6 +2,9 @@
 // over the fixture dictionary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/errors.h"
 #include "render/lookup_road.h"
 #include "render/paradigm_page.h"
 #include "tests/unit/pages_fixture.h"
@@ -103,6 +106,18 @@ TEST_F(RoadTest, PhraseologyWithoutUnitsKeepsThePageButTakesAFile) {
     EXPECT_EQ(shown, std::vector<std::string>({pagePath(1)}));
 }
 
+TEST_F(RoadTest, AnErrorTakesTheWaitCursorBack) {
+    // The unit's table is missing: the database error abandons the page.
+    EXPECT_THROW(road->SelectRow(6, DictionaryMode::Phraseology), DatabaseError);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(std::count(cursorEvents.begin(), cursorEvents.end(), true),
+              std::count(cursorEvents.begin(), cursorEvents.end(), false));
+    EXPECT_EQ(road->currentArticleText(), "70");
+    // The next selection works as before.
+    road->SelectRow(3, DictionaryMode::Phraseology);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST(SearchCodeTest, LetterCodes) {
     EXPECT_EQ(render::SearchCode(cp1251::FromUtf8("ґава")), "05010301");
     EXPECT_EQ(render::SearchCode(cp1251::FromUtf8("ҐАВА")), "05010301");
@@ -119,7 +134,7 @@ TEST_F(RoadTest, SearchFindsTheFirstHeadwordNotBeforeTheText) {
     };
     const Case cases[] = {
         {"ґава", 3}, {"ҐаВа", 3}, {"ґав", 3}, {"ґб", 5},
-        {"а", 0},    {"аб", 1},   {"яя", 5},  // past every headword: the last row
+        {"а", 0},    {"аб", 1},   {"яя", 6},  // past every headword: the last row
     };
     for (const auto& c : cases)
         EXPECT_EQ(road->SearchRow(cp1251::FromUtf8(c.utf8)), c.row) << c.utf8;
