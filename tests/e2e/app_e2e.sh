@@ -1,0 +1,75 @@
+#!/bin/sh
+# Starts the real kelmar on the sample dictionary under the X display it is
+# given, searches a word by keystrokes, checks the page file written, saves a
+# screenshot, then ends the program as a session would and checks its clean-up.
+#   app_e2e.sh KELMAR PROGRAM_DIR CD_DIR TAVENA_BUILD WORK SHOT WORD
+set -eu
+KELMAR=$1 PROGRAM_DIR=$2 CD_DIR=$3 TAVENA_BUILD=$4 WORK=$5 SHOT=$6 WORD=$7
+
+fail() { echo "app_e2e: $*" >&2; exit 1; }
+
+rm -rf "$WORK"
+mkdir -p "$WORK/program" "$WORK/runtime" "$WORK/home/.config" "$(dirname "$SHOT")"
+chmod 700 "$WORK/runtime"
+# A program folder of its own (the same binary): the index files are held
+# without sharing, and other tests may run the build's copy at the same time.
+if [ -f "$PROGRAM_DIR/rlist.ind" ]; then
+    cp "$PROGRAM_DIR"/rlist.ind "$PROGRAM_DIR"/rlist.orf "$PROGRAM_DIR"/tlist.ind \
+       "$PROGRAM_DIR"/tlist.orf "$PROGRAM_DIR"/info.htm "$WORK/program/"
+    [ -f "$PROGRAM_DIR/arial_ep.ttf" ] && cp "$PROGRAM_DIR/arial_ep.ttf" "$WORK/program/"
+else
+    # No sample built yet: a synthetic set and its first word.
+    "$TAVENA_BUILD" --synthetic 2000 "$WORK/synthetic" >/dev/null
+    cp "$WORK"/synthetic/program/* "$WORK/program/"
+    CD_DIR="$WORK/synthetic/cd"
+    WORD=абабаба
+fi
+cp "$KELMAR" "$PROGRAM_DIR/liblintova.so" "$WORK/program/"
+
+export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+export ODBCINI="$WORK/home/.odbc.ini" KELMAR_CD="$CD_DIR"
+if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf-\{0,1\}8'; then
+    mkdir -p "$WORK/locale"
+    localedef -i uk_UA -f UTF-8 "$WORK/locale/uk_UA.UTF-8" >/dev/null 2>&1 || true
+    export LOCPATH="$WORK/locale"
+fi
+export LC_ALL=uk_UA.UTF-8
+
+"$WORK/program/kelmar" >"$WORK/kelmar.out" 2>&1 &
+PID=$!
+trap 'kill $PID 2>/dev/null || true' EXIT
+# The ASCII tail of the title "\"Орвелія\" - 1.0" matches in any locale.
+WID=$(timeout 60 xdotool search --sync --onlyvisible --name ' - 1\.0$' | head -n 1)
+[ -n "$WID" ] || fail "no main window"
+# The splash takes the first key or click: let it go by its timer.
+sleep 3
+# Into the search box (the row under the menu and the toolbar), then type.
+xdotool mousemove --window "$WID" 200 58 click 1
+sleep 0.5
+LC_ALL=C.UTF-8 xdotool type --delay 80 "$WORD"
+xdotool key Return
+
+PAGE="$WORK/runtime/blk\$00.tmp"
+i=0
+until [ -f "$PAGE" ] && grep -q "$(printf '%s' "$WORD" | cut -c1-4)" "$PAGE"; do
+    i=$((i + 1))
+    [ $i -gt 150 ] && fail "no page file with the word"
+    sleep 0.2
+done
+sleep 2  # let the view draw the page
+import -window root "$SHOT" || xwd -root -silent | convert xwd:- "$SHOT"
+
+kill -TERM $PID
+rc=0
+wait $PID || rc=$?
+trap - EXIT
+[ $rc -eq 0 ] || fail "exit code $rc"
+for n in 0 1 2 3 4; do
+    [ ! -e "$WORK/runtime/blk\$0$n.tmp" ] || fail "page file $n left behind"
+done
+grep -q '^Position=' "$WORK/home/.config/Zentari/Tavena.conf" || fail "settings not stored"
+# Nothing of ours on stdout/stderr; the engine's own "[pid:tid:...]" log lines aside.
+if grep -v '^\[[0-9:/.]*:[A-Z]*:' "$WORK/kelmar.out" | grep -q .; then
+    fail "kelmar wrote: $(cat "$WORK/kelmar.out")"
+fi
+echo "app_e2e: ok, screenshot $SHOT"
