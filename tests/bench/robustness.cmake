@@ -1,0 +1,14 @@
+# The word list's cell text supply for a screenful of rows on the full-size
+# synthetic set, beside plain pread of the same bytes (the floor).
+if(benchmark_FOUND AND TARGET tavena-build)
+  add_executable(index_bench ${CMAKE_CURRENT_SOURCE_DIR}/index_bench.cpp)
+  set_target_properties(index_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${ORVELIA_PROGRAM_DIR}")
+  target_link_libraries(index_bench PRIVATE orvelia_options kelmar_core benchmark::benchmark)
+  target_compile_definitions(index_bench PRIVATE
+    INDEX_BENCH_TMP="${CMAKE_BINARY_DIR}/test-tmp/index-bench"
+    TAVENA_BUILD_PATH="$<TARGET_FILE:tavena-build>")
+  add_dependencies(index_bench tavena-build)
+  add_test(NAME index_bench COMMAND index_bench)
+  set_tests_properties(index_bench PROPERTIES LABELS bench TIMEOUT 600)
+endif()
