@@ -22,7 +22,15 @@ if(ORVELIA_BUILD_GUI)
   endfunction()
 
   ui_gui_test(ui_word_list_test SOURCES ui_word_list_test.cpp)
+  # The full-size synthetic set, made once for the tests that read it.
+  set(UI_SYNTHETIC_SET ${ORVELIA_TEST_TMP}/ui-synthetic-set)
+  add_test(NAME ui_synthetic_set
+    COMMAND $<TARGET_FILE:tavena-build> --synthetic 151973 ${UI_SYNTHETIC_SET})
+  set_tests_properties(ui_synthetic_set PROPERTIES LABELS gui FIXTURES_SETUP ui_synthetic)
   ui_gui_test(ui_letter_scroll_test SOURCES ui_letter_scroll_test.cpp)
+  target_compile_definitions(ui_letter_scroll_test PRIVATE UI_SYNTHETIC_SET="${UI_SYNTHETIC_SET}")
+  add_dependencies(ui_letter_scroll_test tavena-build)
+  set_tests_properties(ui_letter_scroll_test PROPERTIES FIXTURES_REQUIRED ui_synthetic)
   ui_gui_test(ui_search_bar_test SOURCES ui_search_bar_test.cpp)
   ui_gui_test(ui_article_view_test XVFB SOURCES ui_article_view_test.cpp)
 endif()

@@ -181,23 +181,42 @@ struct UiWorld {
         cdRoot = dir + "cd/";
         std::filesystem::create_directories(programDir);
         std::filesystem::create_directories(cdRoot);
+        writeIndexFiles(programDir, words, rows > 0 ? rows : static_cast<int>(words.size()));
+        writeDatabase(cdRoot + db::kDatabaseFileName, words);
+        this->words = std::move(words);
+        open();
+    }
+    // Over a data set made elsewhere (tavena-build): OUT/program and OUT/cd,
+    // only read.
+    struct Built {
+        std::string out;  // ends with '/'
+    };
+    UiWorld(const std::string& name, Built built)
+        : dir(uniqueDir(name)),
+          pages(dir + "tmp/"),
+          road(index, db::Records(), pages),
+          context{index, road, db::Records(), mode} {
+        programDir = built.out + "program/";
+        cdRoot = built.out + "cd/";
+        open();
+    }
+    void open() {
         std::filesystem::create_directories(dir + "tmp");
         std::filesystem::create_directories(dir + "home");
         // The user data source and settings live in this test's own HOME.
+        // unixODBC finds the user file through ODBCINI, not HOME (it reads the
+        // password database), and keeps it for the process: set before any call.
+        setenv("ODBCINI", (dir + "home/.odbc.ini").c_str(), 1);
         setenv("HOME", (dir + "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir + "home/.config").c_str(), 1);
         QStandardPaths::setTestModeEnabled(true);
-
-        writeIndexFiles(programDir, words, rows > 0 ? rows : static_cast<int>(words.size()));
-        writeDatabase(cdRoot + db::kDatabaseFileName, words);
         db::RegisterDataSource(cdRoot);
         if (!index.Open(programDir, index::IndexFiles::Locking::Shared))
-            throw std::runtime_error("index files do not open");
+            throw std::runtime_error("index files do not open in " + programDir);
         render::LoadTemplates();
         context.cdRoot = cdRoot;
         context.reportError = [this](const std::exception& e) { errors.push_back(e.what()); };
         pages.setView([this](const std::string& path) { shown.push_back(path); });
-        this->words = std::move(words);
     }
     ~UiWorld() {
         pages.RemoveAll();

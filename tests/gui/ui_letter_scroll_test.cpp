@@ -1,5 +1,6 @@
-// The alphabet tree over a full-size list of 151973 rows: the built-in letter
-// positions, the scroll rule (row p - 2 on top) and what must not happen.
+// The alphabet tree over the full-size synthetic set of tavena-build (151973
+// rows): the built-in letter positions, the scroll rule (row p - 2 on top) and
+// what must not happen; a search and a selection on the full set.
 #include <QTreeWidget>
 #include <memory>
 
@@ -23,8 +24,8 @@ private:
 
 private slots:
     void initTestCase() {
-        m_world =
-            std::make_unique<UiWorld>("ui_letter_scroll_test", kelmar::index::kBuiltInRowCount);
+        m_world = std::make_unique<UiWorld>("ui_letter_scroll_test",
+                                            UiWorld::Built{UI_SYNTHETIC_SET "/"});
         QCOMPARE(m_world->index.rowCount(), 151973);
         m_pane = std::make_unique<CTrGr>(m_world->context);
         m_pane->resize(320, 480);
@@ -80,6 +81,21 @@ private slots:
         pick(1);  // А, position 0: p - 2 is before the first row
         QCOMPARE(m_pane->topRow(), 0);
         QVERIFY(m_world->shown.empty());
+    }
+
+    void firstWordOfALetterIsSelectedFromItsRecord() {
+        // The search's road on the full set: the first Б headword is row 4214.
+        const std::optional<int> row = m_world->road.SearchRow("\xE1");  // б
+        QVERIFY(row.has_value());
+        QCOMPARE(*row, 4214);
+        m_pane->scrollRowToTop(*row - 1);
+        m_pane->setRowState(*row);
+        QCOMPARE(m_pane->topRow(), 4213);
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+        QCOMPARE(m_world->road.currentRecordRow(), 4214);
+        QCOMPARE(m_world->road.currentArticle(), m_world->index.ReadArticleNumber(4214));
+        QVERIFY(m_world->errors.empty());
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     void aSelectedRowStaysSelectedAcrossScrolls() {
