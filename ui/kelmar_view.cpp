@@ -9,7 +9,6 @@
 #include <QWebEngineScriptCollection>
 
 #include "index/word_list_pane.h"
-#include "platform/platform.h"
 #include "ui/cross_reference.h"
 #include "ui/wait_cursor.h"
 
@@ -126,28 +125,7 @@ void CKelmarView::installDoubleClickScript() {
     page()->scripts().insert(script);
 }
 
-void CKelmarView::initialUpdate() {
-    // The phonetic font added for this run reaches the pages by @font-face.
-    if (platform::FontTable* fonts = platform::platform().fonts) {
-        const std::string faces = fonts->webFontFaces();
-        if (!faces.empty()) {
-            QWebEngineScript style;
-            style.setName(QStringLiteral("kelmar-font-faces"));
-            const QString css = QString::fromStdString(faces)
-                                    .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                                    .replace(QLatin1Char('`'), QStringLiteral("\\`"));
-            style.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');"
-                                               "s.textContent=`%1`;"
-                                               "(document.head||document.documentElement)"
-                                               ".appendChild(s);})();")
-                                    .arg(css));
-            style.setInjectionPoint(QWebEngineScript::DocumentReady);
-            style.setWorldId(QWebEngineScript::ApplicationWorld);
-            page()->scripts().insert(style);
-        }
-    }
-    Navigate(m_ctx.cdRoot + "k.htm");
-}
+void CKelmarView::initialUpdate() { Navigate(m_ctx.cdRoot + "k.htm"); }
 
 void CKelmarView::Navigate(const std::string& path) {
     const QString file = QString::fromStdString(path);
