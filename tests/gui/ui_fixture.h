@@ -49,6 +49,8 @@ inline std::vector<UiWord> sampleWords() {
         {"ґанок", 505},
         {"дім", 506, false, true, false, "<p>оселя</p>"},
         {"яма", 507, false, false, true, "", "<p>горб</p>"},
+        // Shares its article number with the row before.
+        {"ярмо", 507},
     };
 }
 

@@ -67,7 +67,7 @@ private slots:
         QVERIFY(!tree->rootIsDecorated());
 
         QTableView* list = pane->wordList();
-        QCOMPARE(list->model()->rowCount(), 7);
+        QCOMPARE(list->model()->rowCount(), 8);
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Реєстр"));
         QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("^"));
         QCOMPARE(list->columnWidth(1), 23);
@@ -87,7 +87,7 @@ private slots:
         auto pane = makePane();
         struct Case {
             DictionaryMode mode;
-            std::vector<QString> marks;  // rows 0..6
+            std::vector<QString> marks;  // rows 0..
         };
         const QString none;
         const std::vector<Case> cases = {
@@ -103,7 +103,8 @@ private slots:
         };
         for (const Case& c : cases) {
             m_world->mode = c.mode;
-            for (int row = 0; row < 7; ++row) QCOMPARE(cell(*pane, row, 1), c.marks[row]);
+            for (std::size_t row = 0; row < c.marks.size(); ++row)
+                QCOMPARE(cell(*pane, static_cast<int>(row), 1), c.marks[row]);
         }
         QCOMPARE(cell(*pane, 2, 1).at(0).unicode(), u'A');
     }
@@ -190,6 +191,26 @@ private slots:
         QCOMPARE(m_world->shown.size(), pages);
         QVERIFY(m_world->errors.empty());
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void switchReselectsTheFirstRecordOfTheArticle() {
+        auto pane = makePane();
+        pane->setRowState(7);  // ярмо shares article 507 with яма, row 6
+        QCOMPARE(m_world->road.currentRecordRow(), 6);
+        pane->onDictionaryCommand(kelmar::ui::kCommandTranscription);
+        QCOMPARE(pane->currentRow(), 6);
+        QVERIFY(m_world->lastPage().find("TR6") != std::string::npos);
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void databaseErrorIsReportedAndEndsTheWaitCursor() {
+        auto pane = makePane();
+        kelmar::db::Records().CNom.Close();  // the re-query now fails
+        pane->setRowState(2);
+        QCOMPARE(m_world->errors.size(), std::size_t{1});
+        QVERIFY(m_world->shown.empty());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        m_world->errors.clear();
     }
 
     void switchBeforeAnySelectionProducesRowZero() {
