@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace kelmar::platform {
 namespace {
@@ -34,8 +35,12 @@ std::string PrivateTempDirectory(const char* xdgRuntimeDir, const char* tmpDir, 
     std::string dir = base + "/kelmar-" + std::to_string(uid);
     // An existing entry is never loosened or reused unless it passes the check:
     // someone else may have put it there.
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    return usable(dir, uid) ? withSlash(dir) : std::string();
+    if ((mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && usable(dir, uid))
+        return withSlash(dir);
+    // Then a fresh folder of a name nobody could guess, made private by mkdtemp.
+    std::string fresh = dir + "-XXXXXX";
+    if (fresh.size() + 1 > kMaxTempDirLength || !mkdtemp(fresh.data())) return {};
+    return usable(fresh, uid) ? withSlash(fresh) : std::string();
 }
 
 }  // namespace kelmar::platform

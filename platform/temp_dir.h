@@ -16,8 +16,10 @@ bool IsPrivateDirectory(const std::string& path, uid_t uid);
 
 // xdgRuntimeDir when it is private; else the folder "kelmar-<uid>" under
 // tmpDir (or "/tmp" when tmpDir is unset or empty), made with mode 0700 when
-// missing and then checked like the first. Returns the path with a trailing
-// '/', or empty when no private directory can be had.
+// missing and then checked like the first; when that folder cannot be
+// trusted (a link, loosened, another owner), a fresh "kelmar-<uid>-XXXXXX"
+// made by mkdtemp beside it. Returns the path with a trailing '/', or empty
+// when no private directory can be had.
 std::string PrivateTempDirectory(const char* xdgRuntimeDir, const char* tmpDir, uid_t uid);
 
 }  // namespace kelmar::platform

@@ -163,13 +163,19 @@ TEST(TempDir, FallsBackToOwnFolderUnderTmpdir) {
     EXPECT_EQ(PrivateTempDirectory(nullptr, (base.string() + "/").c_str(), getuid()), expected);
 }
 
-TEST(TempDir, RefusesFoldersItCannotTrust) {
+TEST(TempDir, NeverUsesAFolderItCannotTrust) {
     const fs::path base = testDir("refuse");
     const std::string own = (base / ("kelmar-" + std::to_string(getuid()))).string();
+    auto expectFreshPrivate = [&](const std::string& got) {
+        ASSERT_FALSE(got.empty());
+        EXPECT_NE(got, own + "/");
+        EXPECT_TRUE(got.starts_with(own + "-")) << got;
+        EXPECT_TRUE(IsPrivateDirectory(got.substr(0, got.size() - 1), getuid())) << got;
+    };
     // Loosened permissions.
     fs::create_directories(own);
     chmod(own.c_str(), 0777);
-    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), "");
+    expectFreshPrivate(PrivateTempDirectory(nullptr, base.c_str(), getuid()));
     // A link put in its place, even to a private folder.
     fs::remove_all(own);
     const fs::path target = base / "target";
@@ -177,13 +183,15 @@ TEST(TempDir, RefusesFoldersItCannotTrust) {
     chmod(target.c_str(), 0700);
     fs::create_directory_symlink(target, own);
     EXPECT_FALSE(IsPrivateDirectory(own, getuid()));
-    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), "");
+    expectFreshPrivate(PrivateTempDirectory(nullptr, base.c_str(), getuid()));
     // Another owner.
     EXPECT_FALSE(IsPrivateDirectory(target, getuid() + 1));
     // A plain file.
     fs::remove(own);
     std::ofstream(own) << "x";
-    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), "");
+    expectFreshPrivate(PrivateTempDirectory(nullptr, base.c_str(), getuid()));
+    // Nowhere to make one.
+    EXPECT_EQ(PrivateTempDirectory(nullptr, (base / "missing").c_str(), getuid()), "");
 }
 
 TEST(NamedSemaphore, OpenedByTheSecondHolder) {
