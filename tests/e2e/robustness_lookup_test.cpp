@@ -186,7 +186,6 @@ TEST_F(Robustness, DamagedDatabaseGivesTheDriversMessage) {
         {"missing", [](Robustness& t) { fs::remove(t.db()); }},
         {"empty", [](Robustness& t) { fs::resize_file(t.db(), 0); }},
         {"not a database", [](Robustness& t) { std::ofstream(t.db(), std::ios::trunc) << std::string(8192, 'x'); }},
-        {"missing prizv1", [](Robustness& t) { sql(t.db(), "DROP TABLE prizv1"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +198,17 @@ TEST_F(Robustness, DamagedDatabaseGivesTheDriversMessage) {
         EXPECT_FALSE(r.err.empty());
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+TEST_F(Robustness, MissingParadigmTableFailsItsOwnPagesOnly) {
+    const int row = queryInt(db(), "SELECT ID - 1 FROM nom WHERE Field5 = 14 LIMIT 1");
+    const int other = queryInt(db(), "SELECT ID - 1 FROM nom WHERE Field5 = 1 LIMIT 1");
+    ASSERT_GE(row, 0);
+    sql(db(), "DROP TABLE prizv1");
+    const ToolRun r = run(dir, "--row " + std::to_string(row) + " --dict paradigm");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("prizv1"), std::string::npos) << r.err;
+    EXPECT_EQ(run(dir, "--row " + std::to_string(other) + " --dict paradigm").exitCode, 0);
 }
 
 TEST_F(Robustness, MissingPhraseologyTableFailsThatPageOnly) {

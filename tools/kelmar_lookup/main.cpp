@@ -45,6 +45,16 @@ struct Options {
     bool text = false;
 };
 
+// Opens the paradigm record set of the headword in row, if it has one.
+void openParadigmSetOf(const kelmar::index::IndexFiles& index, int row) {
+    using namespace kelmar;
+    db::CRecordset& nom = db::Records().CNom;
+    nom.SetFilter(db::articleFilter(index.ReadArticleNumber(row)));
+    nom.Requery();
+    const int type = nom.Long(db::nom::Field5);
+    if (db::CRecordset* set = db::Records().paradigm(type)) set->Open(db::paradigmTable(type).table);
+}
+
 struct UsageError {
     std::string message;
 };
@@ -162,7 +172,9 @@ int run(const Options& o) {
 
     db::RegisterDataSource(cd);
     render::LoadTemplates();
-    db::OpenParadigmSets();
+    // A one-shot lookup opens only the headword set and, for a paradigm, the
+    // one table of the headword's type: every connection reads the schema anew.
+    db::Records().CNom.Open("nom");
 
     PrivateTempDir temp;
     render::PageFiles pages(temp.path());
@@ -181,6 +193,7 @@ int run(const Options& o) {
         if (!found) throw Failure{"no headword to select for \"" + *o.word + "\""};
         row = *found;
     }
+    if (o.mode == DictionaryMode::Paradigm) openParadigmSetOf(index, row);
     road.SelectRow(row, o.mode);
     if (shown.empty()) throw Failure{"no page: the headword's phraseological units are missing"};
 
