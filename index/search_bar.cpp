@@ -40,9 +40,21 @@ CFindForm::CFindForm(PaneContext& context, QWidget* parent) : QWidget(parent), m
 }
 
 void CFindForm::initialUpdate() {
+    centreControls();
+    m_centred = true;
+}
+
+void CFindForm::centreControls() {
     const int b = height();
     for (QWidget* w : {static_cast<QWidget*>(m_button), static_cast<QWidget*>(m_box)})
         w->move(w->x(), (b - w->height()) / 2);
+}
+
+void CFindForm::showEvent(QShowEvent* event) {
+    // A frame updated while hidden gives the bar its height only when shown.
+    if (m_centred && !m_shownOnce) centreControls();
+    m_shownOnce = true;
+    QWidget::showEvent(event);
 }
 
 void CFindForm::search() {

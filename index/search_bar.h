@@ -41,15 +41,19 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void switchToUkrainianLayout();
+    void centreControls();
 
     PaneContext& m_ctx;
     CTrGr* m_list = nullptr;
     QPushButton* m_button = nullptr;
     QLineEdit* m_box = nullptr;
     QString m_searchText;
+    bool m_centred = false;
+    bool m_shownOnce = false;
 };
 
 }  // namespace kelmar::ui

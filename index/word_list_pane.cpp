@@ -89,6 +89,8 @@ CTrGr::CTrGr(PaneContext& context, QWidget* parent) : QWidget(parent), m_ctx(con
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows as high as the text, as in a report-style list.
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
     m_list->horizontalHeader()->setSectionsClickable(false);
     m_list->horizontalHeader()->setStretchLastSection(false);
     m_list->horizontalHeader()->setMinimumSectionSize(kMarkColumnWidth);
@@ -125,11 +127,7 @@ void CTrGr::initialUpdate(const render::ShowPageFn& viewNavigate) {
     }
     m_tree->expandItem(root);
 
-    // Column 1 takes the list's width less a scroll bar and the mark column.
-    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
-    m_list->setColumnWidth(
-        0, std::max(0, m_list->contentsRect().width() - scrollBar - kMarkColumnWidth));
-    m_list->setColumnWidth(1, kMarkColumnWidth);
+    measureColumns();
 
     if (StoredSettings* stored = m_ctx.settings) {
         if (stored->fontSize == QStringLiteral("0")) stored->fontSize.clear();
@@ -252,11 +250,32 @@ int CTrGr::currentRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
-void CTrGr::resizeEvent(QResizeEvent* event) {
-    const int h = event->size().height();
-    m_tree->setGeometry(0, 0, m_tree->width(), h);
+void CTrGr::measureColumns() {
+    layoutChildren(size());
+    // Column 1 takes the list's width less a scroll bar and the mark column.
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    m_list->setColumnWidth(
+        0, std::max(0, m_list->contentsRect().width() - scrollBar - kMarkColumnWidth));
+    m_list->setColumnWidth(1, kMarkColumnWidth);
+    m_columnsMeasured = true;
+}
+
+void CTrGr::showEvent(QShowEvent* event) {
+    // A frame that runs the first update while hidden lays its panes out only
+    // when it is shown: the columns are measured again then, once.
+    if (m_columnsMeasured && !m_shownOnce) measureColumns();
+    m_shownOnce = true;
+    QWidget::showEvent(event);
+}
+
+void CTrGr::layoutChildren(const QSize& size) {
+    m_tree->setGeometry(0, 0, m_tree->width(), size.height());
     const int x = m_list->x();
-    m_list->setGeometry(x, 0, std::max(0, event->size().width() - x), h);
+    m_list->setGeometry(x, 0, std::max(0, size.width() - x), size.height());
+}
+
+void CTrGr::resizeEvent(QResizeEvent* event) {
+    layoutChildren(event->size());
     QWidget::resizeEvent(event);
 }
 

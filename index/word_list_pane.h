@@ -80,12 +80,16 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onTreeSelection();
     void selectRow(int row);
+    // Tree at the left edge with the pane's height, the list beside it.
+    void layoutChildren(const QSize& size);
+    void measureColumns();
 
     PaneContext& m_ctx;
     QTreeWidget* m_tree = nullptr;
@@ -97,6 +101,8 @@ private:
     // The focused row as last reported; Qt reports a new selection before the
     // focus change that caused it.
     int m_focusedRow = -1;
+    bool m_columnsMeasured = false;
+    bool m_shownOnce = false;
 };
 
 }  // namespace kelmar::ui

@@ -251,6 +251,24 @@ private slots:
         m_world->context.settings = nullptr;
     }
 
+    void hiddenFirstUpdateMeasuresColumnsWhenShown() {
+        // As the frame does it: first update while hidden, layout at show.
+        m_world->reset();
+        CTrGr pane(m_world->context);
+        pane.initialUpdate();
+        pane.resize(400, 300);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QTableView* list = pane.wordList();
+        const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        QCOMPARE(list->columnWidth(0), list->contentsRect().width() - scrollBar - 23);
+        QCOMPARE(list->x() + list->width(), 400);
+        // Later resizing keeps the widths.
+        const int width = list->columnWidth(0);
+        pane.resize(600, 300);
+        QCOMPARE(list->columnWidth(0), width);
+    }
+
     void resizingKeepsTheListBesideTheTree() {
         auto pane = makePane();
         const int treeWidth = pane->alphabetTree()->width();
