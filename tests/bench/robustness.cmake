@@ -12,3 +12,15 @@ if(benchmark_FOUND AND TARGET tavena-build)
   add_test(NAME index_bench COMMAND index_bench)
   set_tests_properties(index_bench PROPERTIES LABELS bench TIMEOUT 600)
 endif()
+
+# Instruction counts of the lookup road and the search (callgrind).
+add_executable(road_probe ${CMAKE_CURRENT_SOURCE_DIR}/road_probe.cpp)
+set_target_properties(road_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+  BUILD_RPATH "${ORVELIA_PROGRAM_DIR}")
+target_link_libraries(road_probe PRIVATE orvelia_options kelmar_core)
+find_program(VALGRIND valgrind)
+if(VALGRIND AND TARGET tavena-build)
+  add_test(NAME callgrind_counts
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/callgrind_counts.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(callgrind_counts PROPERTIES LABELS bench TIMEOUT 900)
+endif()
