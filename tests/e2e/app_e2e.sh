@@ -41,21 +41,37 @@ trap 'kill $PID 2>/dev/null || true' EXIT
 # The ASCII tail of the title "\"Орвелія\" - 1.0" matches in any locale.
 WID=$(timeout 60 xdotool search --sync --onlyvisible --name ' - 1\.0$' | head -n 1)
 [ -n "$WID" ] || fail "no main window"
-# The splash takes the first key or click: let it go by its timer.
-sleep 3
-# Into the search box (the row under the menu and the toolbar), then type.
-xdotool mousemove --window "$WID" 200 58 click 1
-sleep 0.5
-LC_ALL=C.UTF-8 xdotool type --delay 80 "$WORD"
-xdotool key Return
-
-PAGE="$WORK/runtime/blk\$00.tmp"
+# The splash takes the first key or click: wait until it has gone by its
+# timer, leaving the main window as the program's only visible window.
 i=0
-until [ -f "$PAGE" ] && grep -q "$(printf '%s' "$WORD" | cut -c1-4)" "$PAGE"; do
+while [ "$(xdotool search --onlyvisible --pid $PID 2>/dev/null | wc -l)" -gt 1 ]; do
     i=$((i + 1))
-    [ $i -gt 150 ] && fail "no page file with the word"
+    [ $i -gt 100 ] && break
     sleep 0.2
 done
+
+found=0
+for attempt in 1 2 3; do
+    # Into the search box (the middle of the row under the menu and the
+    # toolbar), then type.
+    xdotool mousemove --window "$WID" 200 70 click 1
+    sleep 0.5
+    xdotool key ctrl+a BackSpace
+    LC_ALL=C.UTF-8 xdotool type --delay 80 "$WORD"
+    xdotool key Return
+    i=0
+    while [ $i -lt 75 ]; do
+        # The word itself, once its stress marks (U+0301) are taken out.
+        if cat "$WORK"/runtime/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' |
+            grep -q "$WORD"; then
+            found=1
+            break 2
+        fi
+        i=$((i + 1))
+        sleep 0.2
+    done
+done
+[ $found -eq 1 ] || { import -window root "${SHOT%.png}-failed.png" || true; fail "no page file with the word"; }
 sleep 2  # let the view draw the page
 import -window root "$SHOT" || xwd -root -silent | convert xwd:- "$SHOT"
 
