@@ -1,2 +1,7 @@
 # APP: the platform pieces without Qt and the program-directory rule.
-orvelia_test(app_platform_test unit SOURCES app_platform_test.cpp LIBS kelmar_core)
+# Without the GUI the app folder is not built, so the rule comes along here.
+set(APP_PLATFORM_TEST_SOURCES app_platform_test.cpp)
+if(NOT ORVELIA_BUILD_GUI)
+  list(APPEND APP_PLATFORM_TEST_SOURCES ${CMAKE_SOURCE_DIR}/app/program_dir.cpp)
+endif()
+orvelia_test(app_platform_test unit SOURCES ${APP_PLATFORM_TEST_SOURCES} LIBS kelmar_core)
