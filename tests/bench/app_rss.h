@@ -39,4 +39,13 @@ inline long treeRssKb(pid_t root) {
     return total;
 }
 
+// Resident kilobytes of pid alone.
+inline long processRssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 }  // namespace kelmar::bench

@@ -76,10 +76,19 @@ int main(int argc, char** argv) {
     }
     std::sort(latencies.begin(), latencies.end());
     const long rssBefore = bench::treeRssKb(getpid());
+    const long selfBefore = bench::processRssKb(getpid());
     int failed = 0;
-    for (int i = 0; i < selections; ++i) failed += select() ? 0 : 1;
+    for (int i = 1; i <= selections; ++i) {
+        failed += select() ? 0 : 1;
+        // The trend tells a leak from caches that fill up and stay.
+        if (i % 2000 == 0)
+            std::printf(
+                "after %d selections: program %.1f MiB, with the engine's processes %.1f MiB\n", i,
+                mib(bench::processRssKb(getpid())), mib(bench::treeRssKb(getpid())));
+    }
     QTest::qWait(500);
     const long rssAfter = bench::treeRssKb(getpid());
+    const long selfAfter = bench::processRssKb(getpid());
 
     std::printf("selection_to_loaded_ms median %.2f p95 %.2f (300 selections)\n",
                 latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100]);
@@ -87,6 +96,8 @@ int main(int argc, char** argv) {
     std::printf("rss_before_selections_mib %.1f after_%d_selections_mib %.1f growth_mib %.1f%s\n",
                 mib(rssBefore), selections, mib(rssAfter), mib(rssAfter - rssBefore),
                 failed ? " (some loads timed out)" : "");
+    std::printf("program_process_growth_mib %.1f (without the engine's child processes)\n",
+                mib(selfAfter - selfBefore));
     startup.ExitInstance(0);
     return 0;
 }
