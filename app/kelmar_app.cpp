@@ -11,6 +11,7 @@
 #include "app/about_box.h"
 #include "app/message_box.h"
 #include "core/errors.h"
+#include "ui/page_scheme.h"
 
 namespace kelmar::app {
 namespace {
@@ -27,6 +28,8 @@ void onTerminate(int) {
 
 void PrepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Pages too large for the engine's content call come through our scheme.
+    ui::RegisterPageScheme();
     // The engine reports its GL set-up on stderr; the program stays quiet.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     if (geteuid() != 0) return;

@@ -10,6 +10,7 @@
 
 #include "index/word_list_pane.h"
 #include "ui/cross_reference.h"
+#include "ui/page_scheme.h"
 #include "ui/wait_cursor.h"
 
 namespace kelmar::ui {
@@ -133,6 +134,11 @@ void CKelmarView::Navigate(const std::string& path) {
     if (!isHtmlFile(file)) {
         // The engine would show a .tmp page as plain text: give it the bytes as HTML.
         QFile page(file);
+        if (page.size() >= kSetContentLimit && PageSchemeRegistered()) {
+            InstallPageSchemeHandler(this->page()->profile());
+            load(PageSchemeUrl(file));
+            return;
+        }
         if (page.open(QIODevice::ReadOnly)) {
             setContent(page.readAll(), QStringLiteral("text/html;charset=utf-8"), url);
             return;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "index/word_list_pane.h"
+#include "ui/page_scheme.h"
 #include "tests/gui/ui_fixture.h"
 #include "ui/kelmar_view.h"
 
@@ -139,6 +140,20 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    void pageLargerThanTheEngineTakesAsContentShows() {
+        // A long stored article: past what the engine takes as content.
+        std::string body = std::string(kelmar::render::kPageHead) + "<p>";
+        while (body.size() < 3u * 1000 * 1000) body += "довга стаття ";
+        body += "</p><p id=\"end\">кінець</p></body></html>";
+        m_world->pages.NextPageFile();
+        auto writer = m_world->pages.create();
+        writer.write(body);
+        writer.close();
+        QVERIFY(showAndWait([this] { m_view->Navigate(m_world->pages.navigationPath()); }));
+        QCOMPARE(evaluate(QStringLiteral("document.getElementById('end').textContent")).toString(),
+                 QStringLiteral("кінець"));
+    }
+
     void doubleClickFollowsTheMark() {
         QGuiApplication::clipboard()->setText(QStringLiteral("what the user copied"));
         m_pane->onDictionaryCommand(kelmar::ui::kCommandSynonyms);
@@ -198,6 +213,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    kelmar::ui::RegisterPageScheme();
     kelmar::testing::allowWebEngineAsRoot();
     QApplication app(argc, argv);
     ArticleViewTest test;
