@@ -1,0 +1,101 @@
+// Selecting a row when the page file cannot be written (a folder the program
+// may not write to, a disc that is full): the error is reported once, the
+// view is not told to show anything, and the wait cursor does not stay on.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+#include "index/word_list_pane.h"
+#include "tests/gui/ui_fixture.h"
+
+using kelmar::testing::UiWorld;
+using kelmar::ui::CTrGr;
+namespace fs = std::filesystem;
+
+class PageFilesTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<UiWorld> m_world;
+    std::unique_ptr<CTrGr> m_pane;
+
+    // Selects a row whose page cannot be written, and checks what stays.
+    void expectReportedAndNothingShown(int row) {
+        const std::size_t shown = m_world->shown.size();
+        m_world->errors.clear();
+        m_pane->setRowState(row);
+        QCOMPARE(m_world->errors.size(), std::size_t(1));
+        QVERIFY(!m_world->errors.front().empty());
+        QCOMPARE(m_world->shown.size(), shown);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+private slots:
+    void initTestCase() {
+        m_world = std::make_unique<UiWorld>("robustness_page_files_test");
+        kelmar::db::OpenParadigmSets();
+        m_pane = std::make_unique<CTrGr>(m_world->context);
+        m_pane->resize(320, 480);
+        m_pane->show();
+        m_pane->initialUpdate();
+        m_pane->setRowState(0);
+        QCOMPARE(m_world->shown.size(), std::size_t(1));
+    }
+    void cleanupTestCase() {
+        m_pane.reset();
+        m_world.reset();
+    }
+
+    void unwritableFolder() {
+        const fs::path ring = m_world->pages.tempDir();
+        // Root writes anywhere, so the ring's names are taken by folders instead.
+        std::vector<fs::path> planted;
+        if (::geteuid() == 0) {
+            for (int i = 0; i < 5; ++i) {
+                const fs::path p = ring / ("blk$0" + std::to_string(i) + ".tmp");
+                fs::remove(p);
+                fs::create_directory(p);
+                planted.push_back(p);
+            }
+        } else {
+            ::chmod(ring.c_str(), 0500);
+        }
+        expectReportedAndNothingShown(1);
+        expectReportedAndNothingShown(2);
+        for (const auto& p : planted) fs::remove(p);
+        ::chmod(ring.c_str(), 0700);
+        // Writable again: the next selection shows its page.
+        const std::size_t shown = m_world->shown.size();
+        m_pane->setRowState(3);
+        QCOMPARE(m_world->shown.size(), shown + 1);
+    }
+
+    void fullDisc() {
+        // Writes beyond zero bytes fail as on a full file system.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit none = old;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        const std::size_t shown = m_world->shown.size();
+        m_world->errors.clear();
+        m_pane->setRowState(4);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(m_world->errors.size(), std::size_t(1));
+        QCOMPARE(m_world->shown.size(), shown);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    PageFilesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "robustness_page_files_test.moc"
