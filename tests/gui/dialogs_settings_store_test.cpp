@@ -97,6 +97,14 @@ private slots:
                                    << QRect() << QString();
         QTest::newRow("no value") << QByteArray("[General]\nOther=1\n") << QRect() << QString();
         QTest::newRow("garbage") << QByteArray("\x01\x02[[[=\n\xff") << QRect() << QString();
+        QTest::newRow("10 000 characters")
+            << (QByteArray("[General]\nPosition=\"10,20,710,520~~8~") + QByteArray(10000, '7') +
+                QByteArray("\"\n"))
+            << QRect() << QString();
+        QByteArray binary("[General]\nPosition=");
+        for (int b = 1; b < 256; ++b)
+            if (b != '\n' && b != '\r') binary += static_cast<char>(b);
+        QTest::newRow("binary bytes") << (binary + '\n') << QRect() << QString();
     }
     void handWrittenValues() {
         QFETCH(QByteArray, file);
