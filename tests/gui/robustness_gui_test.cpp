@@ -1,6 +1,7 @@
-// Selecting a row when the page file cannot be written (a folder the program
-// may not write to, a disc that is full): the error is reported once, the
-// view is not told to show anything, and the wait cursor does not stay on.
+// The program's panes when their files fail under them: page files that
+// cannot be written (a folder the program may not write to, a full disc) and
+// the disc folder going away while the program runs. Errors are reported
+// once, the view is not told to show anything, no wait cursor stays on.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ using kelmar::testing::UiWorld;
 using kelmar::ui::CTrGr;
 namespace fs = std::filesystem;
 
-class PageFilesTest : public QObject {
+class RobustnessGuiTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<UiWorld> m_world;
@@ -37,7 +38,7 @@ private:
 
 private slots:
     void initTestCase() {
-        m_world = std::make_unique<UiWorld>("robustness_page_files_test");
+        m_world = std::make_unique<UiWorld>("robustness_gui_test");
         kelmar::db::OpenParadigmSets();
         m_pane = std::make_unique<CTrGr>(m_world->context);
         m_pane->resize(320, 480);
@@ -91,11 +92,31 @@ private slots:
         QCOMPARE(m_world->shown.size(), shown);
         QVERIFY(!QGuiApplication::overrideCursor());
     }
+
+    void discFolderGoneWhileRunning() {
+        // The database file, then the whole disc folder, go away under the program.
+        fs::remove(m_world->cdRoot + kelmar::db::kDatabaseFileName);
+        fs::remove_all(m_world->cdRoot);
+        for (int command : {kelmar::ui::kCommandParadigm, kelmar::ui::kCommandTranscription,
+                            kelmar::ui::kCommandPhraseology, kelmar::ui::kCommandSynonyms,
+                            kelmar::ui::kCommandAntonyms}) {
+            m_pane->onDictionaryCommand(command);
+            for (int row = 0; row < 6; ++row) {
+                m_world->errors.clear();
+                const std::size_t shown = m_world->shown.size();
+                m_pane->setRowState(row);
+                // Either a page or one reported error; never both, never neither.
+                QCOMPARE(m_world->shown.size() - shown + m_world->errors.size(), std::size_t(1));
+                // No view here to end the composer's wait cursor.
+                while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+            }
+        }
+    }
 };
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    PageFilesTest test;
+    RobustnessGuiTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "robustness_page_files_test.moc"
+#include "robustness_gui_test.moc"
