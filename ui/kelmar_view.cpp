@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -98,7 +99,12 @@ CKelmarView::CKelmarView(PaneContext& context, QWidget* parent)
     : QWebEngineView(parent), m_ctx(context) {
     setObjectName(QStringLiteral("articleView"));
     // Composers leave the wait cursor on; a finished page ends one level of it.
-    connect(this, &QWebEngineView::loadFinished, this, [] { WaitCursor(false); });
+    connect(this, &QWebEngineView::loadFinished, this, [this] {
+        WaitCursor(false);
+        // Nothing goes back or forward here: without this every page shown
+        // would stay in the engine's history for the rest of the run.
+        history()->clear();
+    });
     installDoubleClickScript();
 }
 
@@ -132,13 +138,14 @@ void CKelmarView::Navigate(const std::string& path) {
     const QString file = QString::fromStdString(path);
     const QUrl url = QUrl::fromLocalFile(file);
     if (!isHtmlFile(file)) {
-        // The engine would show a .tmp page as plain text: give it the bytes as HTML.
-        QFile page(file);
-        if (page.size() >= kSetContentLimit && PageSchemeRegistered()) {
-            InstallPageSchemeHandler(this->page()->profile());
+        // The engine would show a .tmp page as plain text: it gets the bytes as
+        // HTML, through our scheme where the program registered it.
+        if (PageSchemeRegistered()) {
+            InstallPageSchemeHandler(page()->profile());
             load(PageSchemeUrl(file));
             return;
         }
+        QFile page(file);
         if (page.open(QIODevice::ReadOnly)) {
             setContent(page.readAll(), QStringLiteral("text/html;charset=utf-8"), url);
             return;

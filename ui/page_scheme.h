@@ -1,7 +1,7 @@
-// Large page files reach the web engine through our own URL scheme:
-// QWebEngineView::setContent takes at most about 2 MB, and a page may be
-// larger (a long stored article). The scheme serves only the files of the
-// page-file ring, read whole, as UTF-8 HTML.
+// Page files reach the web engine through our own URL scheme, as UTF-8 HTML:
+// QWebEngineView::setContent takes at most about 2 MB (a long stored article
+// is larger) and keeps every page it was given for the rest of the run. The
+// scheme serves only the files of the page-file ring, read whole.
 #pragma once
 
 #include <QString>
@@ -10,9 +10,6 @@
 class QWebEngineProfile;
 
 namespace kelmar::ui {
-
-// Pages below this many bytes go in with setContent, as before.
-inline constexpr qint64 kSetContentLimit = 2 * 1000 * 1000;
 
 // Registers the scheme; must run before the QApplication is made.
 void RegisterPageScheme();
