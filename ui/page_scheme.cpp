@@ -43,7 +43,8 @@ public:
 
 void RegisterPageScheme() {
     QWebEngineUrlScheme scheme(kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // One host for every page: one origin, so pages share their renderer.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Local like a file: the pages may use the phonetic font's file URL.
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
@@ -60,6 +61,7 @@ void InstallPageSchemeHandler(QWebEngineProfile* profile) {
 QUrl PageSchemeUrl(const QString& path) {
     QUrl url;
     url.setScheme(QString::fromLatin1(kScheme));
+    url.setHost(QStringLiteral("pages"));
     url.setPath(path);
     return url;
 }
