@@ -224,10 +224,10 @@ struct TableSpec {
 };
 
 inline TableSpec paradigmSpec(const std::string& table, int n) {
-    TableSpec spec{table, {{"ID", "INTEGER PRIMARY KEY"}, {"Field1", "INTEGER"}}};
+    TableSpec def{table, {{"ID", "INTEGER PRIMARY KEY"}, {"Field1", "INTEGER"}}};
     for (int k = 2; k < n; ++k)
-        spec.columns.push_back({"Field" + std::to_string(k), "VARCHAR(255)"});
-    return spec;
+        def.columns.push_back({"Field" + std::to_string(k), "VARCHAR(255)"});
+    return def;
 }
 
 inline std::vector<TableSpec> dictionaryTables() {
@@ -264,11 +264,11 @@ inline std::vector<TableSpec> dictionaryTables() {
     return t;
 }
 
-inline void createTable(SqliteFile& db, const TableSpec& spec) {
-    std::string sql = "CREATE TABLE \"" + spec.table + "\" (";
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+inline void createTable(SqliteFile& db, const TableSpec& def) {
+    std::string sql = "CREATE TABLE \"" + def.table + "\" (";
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
         if (i) sql += ", ";
-        sql += "\"" + spec.columns[i].first + "\" " + spec.columns[i].second;
+        sql += "\"" + def.columns[i].first + "\" " + def.columns[i].second;
     }
     db.exec(sql + ")");
 }

@@ -25,8 +25,8 @@ std::string text(const std::vector<unsigned char>& bytes) {
 void makeDictionary(const fs::path& root, const std::string& without = {}) {
     fs::create_directories(root);
     testing::SqliteFile file(root / "tavena.mdb");
-    for (const auto& spec : testing::dictionaryTables())
-        if (spec.table != without) testing::createTable(file, spec);
+    for (const auto& def : testing::dictionaryTables())
+        if (def.table != without) testing::createTable(file, def);
     struct {
         testing::SqliteFile& file;
         const std::string& without;

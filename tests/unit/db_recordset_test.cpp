@@ -25,7 +25,7 @@ protected:
         const fs::path root = dir / "cd";
         fs::create_directories(root);
         file = std::make_unique<testing::SqliteFile>(root / "tavena.mdb");
-        for (const auto& spec : testing::dictionaryTables()) testing::createTable(*file, spec);
+        for (const auto& def : testing::dictionaryTables()) testing::createTable(*file, def);
         db::RegisterDataSource(root.string() + "/");
     }
     testing::SqliteFile& db() { return *file; }
@@ -105,18 +105,18 @@ TEST_F(RecordSetTest, EveryRecordTypeReadsItsTable) {
     std::set<std::string> typesSeen;
     for (const auto& [typeName, table] : uses) {
         SCOPED_TRACE(std::string(typeName) + " on " + table);
-        const auto spec = specOf(table);
+        const auto def = specOf(table);
         const db::RecordTypeDesc& type = db::recordType(typeName);
         typesSeen.insert(typeName);
-        ASSERT_EQ(type.columns.size(), spec.columns.size());
-        for (std::size_t c = 0; c < spec.columns.size(); ++c)
-            EXPECT_STREQ(type.columns[c].name, spec.columns[c].first.c_str());
+        ASSERT_EQ(type.columns.size(), def.columns.size());
+        for (std::size_t c = 0; c < def.columns.size(); ++c)
+            EXPECT_STREQ(type.columns[c].name, def.columns[c].first.c_str());
         CRecordset rs(type);
         rs.Open(table);
         for (int row = 1; row <= 2; ++row) {
             ASSERT_FALSE(rs.IsEOF());
-            for (std::size_t c = 0; c < spec.columns.size(); ++c) {
-                const std::string& sqlType = spec.columns[c].second;
+            for (std::size_t c = 0; c < def.columns.size(); ++c) {
+                const std::string& sqlType = def.columns[c].second;
                 if (sqlType == "BLOB") {
                     EXPECT_EQ(rs.Binary(c), testing::blob(textAt(row, c)));
                     EXPECT_EQ(type.columns[c].kind, db::FieldKind::LongBinary);
