@@ -83,7 +83,7 @@ void LookupRoad::compose(int row, DictionaryMode mode, const WaitCursorFn& curso
     const std::string mark = CellMark(row, mode);
     m_article = m_index.ReadArticleNumber(row);
     m_articleText = std::to_string(m_article);
-    m_records.CNom.SetFilter("Field1 = " + m_articleText);
+    m_records.CNom.SetFilter(db::articleFilter(m_article));
     m_records.CNom.Requery();
     cursor(false);
 
@@ -119,7 +119,7 @@ std::optional<int> LookupRoad::SearchRow(const std::string& windows1251Text) {
         row = currentRecordRow();
     } else {
         db::CRecordset& nom = m_records.CNom;
-        nom.SetFilter("Digit >= '" + code + "'");
+        nom.SetFilter(*db::searchFilter(code));  // the code holds digits only
         nom.Requery();
         // Past every headword: the nearest headword is the last one.
         row = nom.IsEOF() ? m_index.rowCount() - 1 : nom.Long(db::nom::ID) - 1;

@@ -160,8 +160,10 @@ bool CKelmarView::followCrossReference(const std::string& html) {
     if (!reference) return false;
     try {
         db::CRecordset& nom = m_ctx.records.CNom;
-        // Digits only, checked above, so the filter stays a plain comparison.
-        nom.SetFilter("Field1=" + *reference);
+        // "?" and "!" lead nowhere; digits make a plain comparison.
+        const std::optional<std::string> filter = db::referenceFilter(*reference);
+        if (!filter) return false;
+        nom.SetFilter(*filter);
         nom.Requery();
         if (nom.IsEOF()) return false;
         const int row = nom.Long(db::nom::ID) - 1;
