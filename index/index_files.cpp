@@ -63,6 +63,7 @@ bool IndexFiles::Open(const std::string& programDir, Locking locking) {
         m_letterPositions = kBuiltInLetterPositions;
     } else {
         const std::int64_t rows = indSize / 4;
+        // A damaged, huge offset file must not make a list of billions of rows.
         m_rowCount = rows > kBuiltInRowCount * 16 ? kBuiltInRowCount * 16 : static_cast<int>(rows);
         deriveLetterPositions();
     }
