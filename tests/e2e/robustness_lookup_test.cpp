@@ -110,6 +110,10 @@ public:
 
     void SetUp() override {
         dir = kRoot / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        freshCopy();
+    }
+    // An undamaged copy of the base set in this test's folder.
+    void freshCopy() {
         fs::remove_all(dir);
         fs::copy(kBase, dir, fs::copy_options::recursive);
         fs::create_directories(dir / "home");
@@ -168,10 +172,7 @@ TEST_F(Robustness, DamagedIndexFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir);
-        fs::copy(kBase, dir, fs::copy_options::recursive);
-        fs::create_directories(dir / "home");
-        fs::create_directories(dir / "tmp");
+        freshCopy();
         c.damage(*this);
         expectNoCrash({0, 6, 7, 8, kRows / 2, kRows - 1, kRows});
     }
@@ -189,9 +190,7 @@ TEST_F(Robustness, DamagedDatabaseGivesTheDriversMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir);
-        fs::copy(kBase, dir, fs::copy_options::recursive);
-        fs::create_directories(dir / "home");
+        freshCopy();
         c.damage(*this);
         const ToolRun r = run(dir, "--row 5 --dict paradigm");
         ASSERT_EQ(r.exitCode, 1) << r.err;
