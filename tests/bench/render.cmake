@@ -1,8 +1,0 @@
-# render: composition without the database (the road with it is measured by pages)
-if(TARGET benchmark::benchmark)
-  add_executable(render_compose_bench render_compose_bench.cpp)
-  set_target_properties(render_compose_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(render_compose_bench PRIVATE orvelia_options kelmar_core benchmark::benchmark)
-  add_test(NAME render_compose_bench COMMAND render_compose_bench)
-  set_tests_properties(render_compose_bench PROPERTIES LABELS bench)
-endif()

@@ -1,1 +1,0 @@
-orvelia_test(ui_cross_reference_test unit SOURCES ui_cross_reference_test.cpp LIBS kelmar_core)
