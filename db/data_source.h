@@ -17,9 +17,20 @@ inline constexpr const char* kAccessDriverName = "Microsoft Access Driver (*.mdb
 // "DSN=zentari-tavena1.00", NUL, "DBQ=" cdRoot "tavena.mdb", NUL, NUL.
 std::string dataSourceAttributes(const std::string& cdRoot);
 
+// The variable by which MDBTools picks the code page of Jet 3 text (CP1252
+// when unset), and the one our discs were written in.
+inline constexpr const char* kJet3CharsetVariable = "MDB_JET3_CHARSET";
+inline constexpr const char* kJet3Charset = "CP1251";
+
+// Sets MDB_JET3_CHARSET=CP1251 for the process unless the user has set it.
+// The driver reads it when it opens a file, so this runs before the first
+// connection; only the first call touches the environment (call it while
+// the process has one thread, as start-up does). Never throws.
+void UseCyrillicJet3Text();
+
 // Registers (or rewrites) the user data source for cdRoot + "tavena.mdb".
 // cdRoot is the root string of the first CD-ROM drive, ending with '/'.
-// The outcome is not looked at.
+// The outcome is not looked at. Sets the Jet 3 code page first.
 void RegisterDataSource(const std::string& cdRoot);
 
 }  // namespace kelmar::db

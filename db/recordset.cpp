@@ -100,6 +100,7 @@ struct CRecordset::Odbc {
     }
 
     void connect() {
+        UseCyrillicJet3Text();
         if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS)
             throw DatabaseError("The ODBC environment could not be created.");
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);

@@ -3,6 +3,8 @@
 // beside the project; skipped when it is not there.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/cp1251.h"
 #include "core/errors.h"
 #include "db/data_source.h"
@@ -22,8 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const fs::path kNorthwind =
-    fs::path(ORVELIA_SOURCE_DIR) / ".." / "shared" / "fixtures" / "access" / "nwind.mdb";
+const fs::path kFixtures = fs::path(ORVELIA_SHARED_FIXTURES) / "access";
+const fs::path kNorthwind = kFixtures / "nwind.mdb";
+// The same file with CategoryName of CategoryID 1 in Windows-1251 bytes.
+const fs::path kCyrillicNorthwind = kFixtures / "nwind-cp1251.mdb";
+// "Абетковий" in Windows-1251.
+const std::string kCyrillicName = "\xC0\xE1\xE5\xF2\xEA\xEE\xE2\xE8\xE9";
 
 constexpr db::ColumnDesc kCategoryColumns[] = {
     {"CategoryID", db::FieldKind::Long},
@@ -32,14 +38,18 @@ constexpr db::ColumnDesc kCategoryColumns[] = {
 };
 constexpr db::RecordTypeDesc kCategories{"CCategories", kCategoryColumns};
 
+// Registers the data source for file through the installer alone, so what
+// the record set does before connecting is what the test sees.
 class AccessFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kNorthwind)) GTEST_SKIP() << "no Access fixture at " << kNorthwind;
+    void SetUp() override { registerFile(kNorthwind); }
+
+    void registerFile(const fs::path& file) {
+        if (!fs::exists(file)) GTEST_SKIP() << "no Access fixture at " << file;
         testing::testFolder("db");
         const auto ini = testing::odbcIni();
         testing::writeOdbcIniByHand(ini, "");
-        const std::string path = fs::canonical(kNorthwind).string();
+        const std::string path = fs::canonical(file).string();
         ASSERT_TRUE(platform::odbcInstaller().configDataSource(
             db::kAccessDriverName,
             "DSN="s + db::kDataSourceName + '\0' + "DBQ=" + path + '\0' + '\0'));
@@ -89,6 +99,35 @@ TEST_F(AccessFile, AMissingTableIsTheDriversError) {
         EXPECT_FALSE(std::string(e.what()).empty());
     }
     EXPECT_FALSE(rs.IsOpen());
+}
+
+class CyrillicAccessFile : public AccessFile {
+protected:
+    void SetUp() override { registerFile(kCyrillicNorthwind); }
+
+    // The first category's name as the record set delivers it.
+    static std::string firstCategoryName() {
+        db::CRecordset rs(kCategories);
+        rs.SetFilter("CategoryID = 1");
+        rs.Open("Categories");
+        EXPECT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.Long(0), 1);
+        return rs.Text(1);
+    }
+};
+
+TEST_F(CyrillicAccessFile, Jet3TextIsReadAsWindows1251) {
+    if (testing::rerunInOwnProgram()) return;
+    unsetenv(db::kJet3CharsetVariable);
+    EXPECT_EQ(firstCategoryName(), kCyrillicName);
+    EXPECT_STREQ(std::getenv(db::kJet3CharsetVariable), db::kJet3Charset);
+}
+
+TEST_F(CyrillicAccessFile, TheUsersCodePageIsKept) {
+    if (testing::rerunInOwnProgram()) return;
+    setenv(db::kJet3CharsetVariable, "CP1252", 1);
+    EXPECT_NE(firstCategoryName(), kCyrillicName);
+    EXPECT_STREQ(std::getenv(db::kJet3CharsetVariable), "CP1252");
 }
 
 }  // namespace
