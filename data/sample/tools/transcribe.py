@@ -35,6 +35,7 @@ class Ph:
         self.stressed = stressed
         self.soft = False
         self.long = False
+        self.prefix_end = False  # last sound of під-, від-, над-, ...
 
     def __repr__(self):
         return self.sym
@@ -92,6 +93,7 @@ def parse(word):
                 out[-1].sym = "д" + c
             else:
                 out.append(Ph(c))
+                out[-1].prefix_end = text[:i + 1].replace(STRESS, "") in PREFIXES_WITH_D
             after_apostrophe = False
             i += 1
             continue
@@ -112,6 +114,18 @@ def assimilate(ph):
             ph[-3].soft = True
             ph[-3].long = True
             del ph[-2]
+    # д, т + с of -ськ-, -ств-: one affricate [ц] (карпатський, братство),
+    # but not across a prefix (відскочити)
+    i = 0
+    while i + 2 < len(ph):
+        p, q, r = ph[i], ph[i + 1], ph[i + 2]
+        nxt = ph[i + 3].sym if i + 3 < len(ph) else None
+        if p.sym in ("д", "т") and not p.prefix_end and q.sym == "с" and \
+                (r.sym == "к" or (r.sym == "т" and nxt == "в")):
+            p.sym = "ц"
+            p.soft = q.soft
+            del ph[i + 1]
+        i += 1
     # voicing before a voiced obstruent; г before к, т
     for i in range(len(ph) - 2, -1, -1):
         p, q = ph[i], ph[i + 1]
