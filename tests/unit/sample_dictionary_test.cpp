@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cp1251.h"
@@ -137,6 +138,19 @@ protected:
     int m_status = -1;
     std::unique_ptr<Database> m_db;
 };
+
+// Every stored article, synonym, antonym and phraseological, as (where, HTML).
+std::vector<std::pair<std::string, std::string>> storedArticles(const Database& db) {
+    std::vector<std::string> tables = {"ASin", "AAnt"};
+    for (const auto& r :
+         db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'FArticle%'"))
+        tables.push_back(r[0]);
+    std::vector<std::pair<std::string, std::string>> articles;
+    for (const auto& table : tables)
+        for (const auto& r : db.rows("SELECT ID, \"All\" FROM " + table))
+            articles.emplace_back(table + " " + r[0], r[1]);
+    return articles;
+}
 
 TEST_F(SampleDictionaryTest, BuildsWithoutAWord) {
     EXPECT_EQ(readAll(m_dir / "stderr.txt"), "");
@@ -393,13 +407,8 @@ TEST_F(SampleDictionaryTest, CrossReferencesLeadToHeadwordsFromInsideTheirWord) 
     for (const auto& r : db().rows("SELECT Field1 FROM nom")) articles.insert(r[0]);
 
     Marks inArticles;
-    std::vector<std::string> tables = {"ASin", "AAnt"};
-    for (const auto& r :
-         db().rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'FArticle%'"))
-        tables.push_back(r[0]);
-    for (const auto& table : tables)
-        for (const auto& r : db().rows("SELECT ID, \"All\" FROM " + table))
-            checkMarks(r[1], table + " " + r[0], articles, inArticles);
+    for (const auto& [where, html] : storedArticles(db()))
+        checkMarks(html, where, articles, inArticles);
     EXPECT_GE(inArticles.numbered, 100);
     EXPECT_GE(inArticles.question, 1);
     EXPECT_GE(inArticles.exclamation, 1);
@@ -430,6 +439,298 @@ TEST_F(SampleDictionaryTest, PagesAreCleanUtf8Html) {
           "Ctrl+V",    "Shift+Insert",        "Пошук",        "CAP",          "NUM",
           "SCRL"})
         EXPECT_NE(help.find(item), std::string::npos) << item;
+}
+
+// --- What a Ukrainian editor checks: stress, circular comments, antonyms ---
+
+// Code points of well-formed UTF-8 text.
+std::u32string decodeUtf8(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out += cp;
+        i += n;
+    }
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s) kelmar::cp1251::AppendUtf8(out, c);
+    return out;
+}
+
+constexpr char32_t kAcute = 0x0301;
+constexpr char32_t kBreve = 0x0306;  // у + breve is the non-syllabic ў of a transcription
+
+// Letters, apostrophes, hyphens and combining marks make up a word (a
+// hyphenated compound such as хліб-сіль is one word).
+bool isWordChar(char32_t c) {
+    return (c >= 0x400 && c <= 0x4FF) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '\'' || c == U'’' || c == '-' || (c >= 0x300 && c <= 0x36F) || c == 0xA675 ||
+           c == 0xA677 || c == 0x2DF7;
+}
+
+std::vector<std::u32string> wordsOf(std::u32string_view text) {
+    std::vector<std::u32string> words;
+    std::u32string word;
+    for (char32_t c : text) {
+        if (isWordChar(c)) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+int syllables(std::u32string_view word) {
+    static const std::u32string vowels = U"аеєиіїоуюяАЕЄИІЇОУЮЯ";
+    int n = 0;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (vowels.find(word[i]) != std::u32string::npos &&
+            !(i + 1 < word.size() && word[i + 1] == kBreve))
+            ++n;
+    return n;
+}
+
+// Database text writes the stress as '"'; pages and transcriptions as U+0301.
+std::u32string withAcutes(std::string_view text) {
+    std::u32string out = decodeUtf8(text);
+    for (char32_t& c : out)
+        if (c == '"') c = kAcute;
+    return out;
+}
+
+// The database form of a text written with U+0301.
+std::string stored(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8.compare(i, 2, "\xCC\x81") == 0) {
+            out += '"';
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+std::string sqlText(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+// HTML without its tags and comments (the cross-reference marks among them).
+std::string textOfHtml(const std::string& html) {
+    std::string out;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<') inTag = true;
+        if (!inTag) out += c;
+        if (c == '>') {
+            inTag = false;
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+TEST_F(SampleDictionaryTest, FormsReadBackWithTheirStress) {
+    struct Case {
+        const char* headword;
+        const char* cell;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"теля́", "називний / однина", "теля́"},        {"теля́", "родовий / однина", "теля́ти"},
+        {"теля́", "давальний / однина", "теля́ті"},     {"теля́", "орудний / однина", "теля́м"},
+        {"теля́", "називний / множина", "теля́та"},     {"уро́к", "кличний / однина", "уро́ку"},
+        {"село́", "кличний / однина", "село́"},         {"три", "орудний", "трьома́"},
+        {"п'ять", "орудний", "п'ятьма́, п'ятьома́"},    {"шість", "орудний", "шістьма́, шістьома́"},
+        {"сім", "орудний", "сьома́, сімома́"},          {"ві́сім", "орудний", "вісьма́, вісьмома́"},
+        {"де́сять", "орудний", "десятьма́, десятьома́"}, {"Ба́йда", "родовий / множина", "Байд"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.headword) + " / " + c.cell);
+        const auto nom = db().rows("SELECT Field1, Field5 FROM nom WHERE Field2 = " +
+                                   sqlText(stored(c.headword)));
+        const auto* type = nom.size() == 1
+                               ? kelmar::render::FindParadigmType(std::atoi(nom[0][1].c_str()))
+                               : nullptr;
+        if (!type) {
+            ADD_FAILURE() << "no inflecting headword " << c.headword;
+            continue;
+        }
+        const int column = type->column(kelmar::render::FieldOfKey(type->templateId, c.cell));
+        ASSERT_GT(column, 0) << "no cell " << c.cell;
+        const auto form = db().rows("SELECT Field" + std::to_string(column) + " FROM " +
+                                    type->table + " WHERE Field1 = " + nom[0][0]);
+        ASSERT_EQ(form.size(), 1u);
+        EXPECT_EQ(form[0][0], stored(c.form));
+    }
+}
+
+TEST_F(SampleDictionaryTest, HeadwordsAndTranscriptionsReadBackWithTheirStress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"теля́", "[теꙵл̕а́]"},
+        {"якщо́", "[йакшчо́]"},
+        {"нена́че", "[неꙵна́чеꙵ]"},
+        {"чима́ло", "[чиⷷма́ло]"},
+        {"довко́ла", "[доу\u0306ко́ла]"},  // у + breve: ў
+        {"пома́лу", "[пома́лу]"},
+        {"йти", "[йти]"},
+        {"будь ла́ска", "[буд̕ ла́ска]"},
+        // т + с of -ськ- is one [ц]
+        {"Карпа́тські го́ри", "[карпа́ц̕к̕і го́риⷷ]"},
+    };
+    kelmar::index::IndexFiles index;
+    ASSERT_TRUE(index.Open(programDir().string(), kelmar::index::IndexFiles::Locking::Shared));
+    for (const auto& [headword, transcription] : cases) {
+        SCOPED_TRACE(headword);
+        const auto nom =
+            db().rows("SELECT ID FROM nom WHERE Field2 = " + sqlText(stored(headword)));
+        if (nom.size() != 1) {
+            ADD_FAILURE() << "no headword " << headword;
+            continue;
+        }
+        EXPECT_EQ(index.ReadTranscription(std::atoi(nom[0][0].c_str()) - 1), transcription);
+    }
+}
+
+TEST_F(SampleDictionaryTest, NoWordOfOneSyllableCarriesAStress) {
+    // (where, text) of everything that is shown with its stress.
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& r : db().rows("SELECT Field2, Field4 FROM nom")) {
+        texts.emplace_back("headword", r[0]);
+        texts.emplace_back("comment of " + r[0], r[1]);
+    }
+    for (const auto& r : db().rows("SELECT Fras FROM TCrossfras")) texts.emplace_back("unit", r[0]);
+    for (const auto& type : kelmar::render::ParadigmTypes()) {
+        std::vector<std::string> names;
+        const auto rows = db().rows(std::string("SELECT * FROM ") + type.table, &names);
+        for (const auto& row : rows)
+            for (std::size_t c = 0; c < names.size(); ++c)
+                if (names[c].rfind("Field", 0) == 0 && std::atoi(names[c].c_str() + 5) >= 2 &&
+                    names[c] != "Field3")
+                    texts.emplace_back(std::string(type.table) + "." + names[c], row[c]);
+    }
+    for (const auto& [where, html] : storedArticles(db()))
+        texts.emplace_back(where, textOfHtml(html));
+    kelmar::index::IndexFiles index;
+    ASSERT_TRUE(index.Open(programDir().string(), kelmar::index::IndexFiles::Locking::Shared));
+    for (int row = 0; row < index.rowCount(); ++row)
+        texts.emplace_back("transcription " + std::to_string(row), index.ReadTranscription(row));
+
+    int stressed = 0;
+    for (const auto& [where, text] : texts)
+        for (const auto& word : wordsOf(withAcutes(text))) {
+            if (word.find(kAcute) == std::u32string::npos) continue;
+            ++stressed;
+            EXPECT_GE(syllables(word), 2) << where << ": " << encodeUtf8(word);
+        }
+    EXPECT_GT(stressed, 5000) << "the stress marks were not found at all";
+}
+
+char32_t lowerCase(char32_t c) {
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c == 0x490) return 0x491;
+    return c;
+}
+
+// One spelling of a word: no stress, lower case, and the alternations
+// у/в (удень, вдень) and і/й before a consonant (ізнову, знову; іти, йти)
+// written away.
+std::u32string oneSpelling(std::u32string_view word) {
+    std::u32string out;
+    for (char32_t c : word)
+        if (c != kAcute && c != '"') out += lowerCase(c);
+    static const std::u32string vowels = U"аеєиіїоуюя";
+    if (out.size() > 2 && out[0] == U'у') out[0] = U'в';
+    if (out.size() > 2 && (out[0] == U'і' || out[0] == U'й') &&
+        vowels.find(out[1]) == std::u32string::npos)
+        out.erase(0, 1);
+    return out;
+}
+
+// The glosses of a comment: after its label ("присудкове слово: "), split at
+// commas and semicolons, without style marks and remarks in brackets.
+std::set<std::u32string> glossesOf(std::u32string comment) {
+    if (const auto colon = comment.rfind(U':'); colon != std::u32string::npos)
+        comment.erase(0, colon + 1);
+    std::set<std::u32string> glosses;
+    std::u32string gloss;
+    auto flush = [&] {
+        for (const std::u32string_view mark : {U"розм. ", U"книжн. "})
+            if (gloss.find(mark) != std::u32string::npos)
+                gloss.erase(gloss.find(mark), mark.size());
+        if (const auto bracket = gloss.find(U'('); bracket != std::u32string::npos)
+            gloss.erase(bracket);
+        while (!gloss.empty() && gloss.front() == U' ') gloss.erase(0, 1);
+        while (!gloss.empty() && gloss.back() == U' ') gloss.pop_back();
+        if (!gloss.empty()) glosses.insert(oneSpelling(gloss));
+        gloss.clear();
+    };
+    for (char32_t c : comment) {
+        if (c == U',' || c == U';')
+            flush();
+        else
+            gloss += c;
+    }
+    flush();
+    return glosses;
+}
+
+TEST_F(SampleDictionaryTest, NoCommentDefinesItsWordByItselfOrGoesInACircle) {
+    std::map<std::u32string, std::set<std::u32string>> glosses;  // headword -> its glosses
+    for (const auto& r : db().rows("SELECT Field2, Field4 FROM nom WHERE Field4 <> ''")) {
+        const std::u32string headword = oneSpelling(withAcutes(r[0]));
+        const std::u32string comment = withAcutes(r[1]);
+        for (const auto& word : wordsOf(comment))
+            EXPECT_NE(encodeUtf8(oneSpelling(word)), encodeUtf8(headword))
+                << "a comment names its own word: " << r[0] << ": " << r[1];
+        glosses[headword].merge(glossesOf(comment));
+    }
+    ASSERT_GT(glosses.size(), 300u);
+    for (const auto& [headword, own] : glosses)
+        for (const auto& gloss : own) {
+            const auto other = glosses.find(gloss);
+            if (other != glosses.end() && other->first != headword) {
+                EXPECT_FALSE(other->second.count(headword))
+                    << encodeUtf8(headword) << " and " << encodeUtf8(gloss)
+                    << " are defined by each other";
+            }
+        }
+}
+
+TEST_F(SampleDictionaryTest, NoAntonymPairIsAPairOfKin) {
+    // Kin differ by sex or generation; they are not opposites.
+    const std::set<std::string> kin = {
+        "батько", "мати",   "тато",  "мама",    "син",     "дочка",  "донька",
+        "брат",   "сестра", "дід",   "дідусь",  "баба",    "бабуся", "онук",
+        "онука",  "дядько", "тітка", "чоловік", "дружина", "жінка",
+    };
+    std::map<std::string, std::vector<std::string>> pairs;  // article -> its headwords
+    for (const auto& r : db().rows("SELECT TCrossAnt.Field5, nom.Field2 FROM TCrossAnt "
+                                   "JOIN nom ON nom.Field1 = TCrossAnt.Field1"))
+        pairs[r[0]].push_back(encodeUtf8(oneSpelling(decodeUtf8(r[1]))));
+    ASSERT_GE(pairs.size(), 15u);
+    for (const auto& [article, words] : pairs) {
+        std::string shown;
+        for (const auto& w : words) shown += (shown.empty() ? "" : " — ") + w;
+        EXPECT_GE(words.size(), 2u) << "antonym article " << article << ": " << shown;
+        const auto kinCount = std::count_if(words.begin(), words.end(),
+                                            [&](const std::string& w) { return kin.count(w); });
+        EXPECT_LT(kinCount, 2) << "antonym article " << article << " pairs kin: " << shown;
+    }
 }
 
 }  // namespace
