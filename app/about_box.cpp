@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,27 +16,6 @@ int dluX(int units) { return units * kDluX / 2; }
 int dluY(int units) { return units * kDluY / 8; }
 
 }  // namespace
-
-QIcon ProgramIcon() {
-    static const QIcon icon = [] {
-        QPixmap pixmap(32, 32);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(0x00, 0x00, 0x80));
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(1, 1, 30, 30, 5, 5);
-        p.setPen(QColor(0xFF, 0xD7, 0x00));
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(22);
-        p.setFont(f);
-        p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8("О"));
-        p.end();
-        return QIcon(pixmap);
-    }();
-    return icon;
-}
 
 void RunAboutBox(QWidget* owner) {
     QDialog box(owner);

@@ -2,7 +2,7 @@
 // version, an OK button. Modal, owned by the main window.
 #pragma once
 
-#include <QIcon>
+#include "app/program_icon.h"
 
 class QWidget;
 
@@ -10,8 +10,5 @@ namespace kelmar::app {
 
 // Runs the box modally over owner; returns when it is closed.
 void RunAboutBox(QWidget* owner);
-
-// The program icon, drawn once; the main window carries it too.
-QIcon ProgramIcon();
 
 }  // namespace kelmar::app

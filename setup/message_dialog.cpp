@@ -2,11 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QTextLayout>
 
+#include "app/program_icon.h"
 #include "setup/dialog_units.h"
 
 namespace kelmar::setup {
@@ -15,42 +14,6 @@ namespace {
 
 QRect toQRect(const TextRect& r) {
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
-
-// A compact disc with an arrow into a box: "install from the disc".
-QPixmap drawIcon(int side) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = side;
-    const QPointF centre(s * 0.42, s * 0.42);
-    const qreal radius = s * 0.40;
-    QRadialGradient shine(centre - QPointF(radius * 0.3, radius * 0.3), radius * 1.4);
-    shine.setColorAt(0.0, QColor(0xF2, 0xF6, 0xF8));
-    shine.setColorAt(0.55, QColor(0xB8, 0xCC, 0xD6));
-    shine.setColorAt(1.0, QColor(0x7D, 0x98, 0xA8));
-    QPainterPath disc;
-    disc.addEllipse(centre, radius, radius);
-    disc.addEllipse(centre, radius * 0.22, radius * 0.22);
-    p.setPen(QPen(QColor(0x2E, 0x4A, 0x5C), qMax<qreal>(1.0, s / 24)));
-    p.setBrush(shine);
-    p.drawPath(disc);
-    // The arrow, bottom right.
-    QPainterPath arrow;
-    const qreal x = s * 0.74, y = s * 0.56, w = s * 0.13;
-    arrow.moveTo(x - w / 2, y);
-    arrow.lineTo(x + w / 2, y);
-    arrow.lineTo(x + w / 2, y + w * 1.2);
-    arrow.lineTo(x + w * 1.2, y + w * 1.2);
-    arrow.lineTo(x, y + w * 2.6);
-    arrow.lineTo(x - w * 1.2, y + w * 1.2);
-    arrow.lineTo(x - w / 2, y + w * 1.2);
-    arrow.closeSubpath();
-    p.setPen(QPen(QColor(0x5A, 0x2E, 0x1F), qMax<qreal>(1.0, s / 32)));
-    p.setBrush(QColor(0xC0, 0x6A, 0x45));
-    p.drawPath(arrow);
-    return pixmap;
 }
 
 }  // namespace
@@ -132,9 +95,10 @@ QStringList NoticeLines(const QString& text, const QFont& font, int width, int h
 }
 
 QIcon LauncherIcon() {
+    // The program's own icon, at the two sizes the dialog uses.
+    const QIcon program = app::ProgramIcon();
     QIcon icon;
-    icon.addPixmap(drawIcon(32));
-    icon.addPixmap(drawIcon(16));
+    for (int side : {32, 16}) icon.addPixmap(program.pixmap(side, side));
     return icon;
 }
 

@@ -38,7 +38,7 @@ QFont NoticeFont(NoticeKind kind, int logicalDpiY);
 // and so does a single word wider than the rectangle.
 QStringList NoticeLines(const QString& text, const QFont& font, int width, int height);
 
-// The launcher's icon (32 × 32 and 16 × 16), drawn here.
+// The launcher's icon: the program icon at 32 × 32 and 16 × 16.
 QIcon LauncherIcon();
 
 class MessageDialog : public QDialog {
