@@ -1,8 +1,12 @@
 # Install-time part of the layout: what names the prefix or must be a link.
 # Runs after the files are installed (and stripped, for the package), with the
 # ORVELIA_* variables set by the rule before it.
-set(prefix "${CMAKE_INSTALL_PREFIX}")
+# A relative --prefix is taken from the current folder, as the files are.
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 set(root "$ENV{DESTDIR}${prefix}")
+if(NOT IS_ABSOLUTE "${root}")
+  get_filename_component(root "${root}" ABSOLUTE)
+endif()
 
 # The desktop entries quote every path; a prefix with a character that would
 # need escaping inside the quotes is refused rather than written wrongly.

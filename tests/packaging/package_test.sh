@@ -82,6 +82,10 @@ start_kelmar() {
     [ -n "$wid" ] || fail "no main window"
     title=$(xdotool getwindowname "$wid")
     [ "$title" = '"Орвелія" - 1.0' ] || fail "window title $title"
+    # The window carries the program icon, from the smallest size up.
+    xprop -id "$wid" _NET_WM_ICON >"$WORK/icon.txt"
+    grep -q 'Icon (16 x 16)' "$WORK/icon.txt" && grep -q 'Icon (128 x 128)' "$WORK/icon.txt" ||
+        fail "no program icon on the window"
     # Wait for the splash to go, then search a word; its page file shows the
     # program read the packaged index files and database.
     i=0
@@ -140,11 +144,14 @@ deb)
     start_kelmar "$WORK/root/usr"
     ;;
 install)
-    cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/install.log" 2>&1 ||
+    # A space in the prefix: the menu entries quote the paths they name.
+    prefix="$WORK/user prefix"
+    cmake --install "$BUILD" --prefix "$prefix" >"$WORK/install.log" 2>&1 ||
         fail "cmake --install: $(cat "$WORK/install.log")"
-    [ ! -e "$WORK/prefix/share/lintian" ] || fail "the package's lintian overrides in a plain install"
-    check_layout "$WORK/prefix" "$WORK/prefix"
-    look_up "$WORK/prefix"
+    [ ! -e "$prefix/share/lintian" ] || fail "the package's lintian overrides in a plain install"
+    desktop-file-validate "$prefix"/share/applications/*.desktop || fail "desktop-file-validate"
+    check_layout "$prefix" "$prefix"
+    look_up "$prefix"
     ;;
 *) fail "unknown mode $MODE" ;;
 esac
