@@ -23,33 +23,14 @@ constexpr SQLLEN kMaxBinaryStep = 16 * 1024 * 1024;
 
 int s_liveConnections = 0;
 
-// Table and column names are put into the query between brackets; only
-// letters, digits and '_' may appear there, so no name can change the query.
-bool isPlainIdentifier(std::string_view name) {
+// Table and column names are put into the query between brackets, which
+// nothing but ']' can end: a name without brackets and control characters
+// cannot change the query. (Access names cannot hold brackets either.)
+bool isBracketableName(std::string_view name) {
     if (name.empty()) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_';
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '[' || c == ']' || static_cast<unsigned char>(c) < 0x20;
     });
-}
-
-// The driver's (and driver manager's) messages for the last call on handle.
-std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
-    std::string text;
-    if (!handle) return text;
-    for (SQLSMALLINT record = 1;; ++record) {
-        SQLCHAR state[6] = {};
-        SQLINTEGER nativeError = 0;
-        std::array<SQLCHAR, SQL_MAX_MESSAGE_LENGTH + 1> message{};
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc =
-            SQLGetDiagRec(handleType, handle, record, state, &nativeError, message.data(),
-                          static_cast<SQLSMALLINT>(message.size()), &length);
-        if (!SQL_SUCCEEDED(rc)) break;
-        if (!text.empty()) text += '\n';
-        text += reinterpret_cast<const char*>(message.data());
-    }
-    return text;
 }
 
 // The text of a wide-character buffer of kMaxTextLength + 1 characters, cut
@@ -67,11 +48,30 @@ std::string textFromBuffer(const SQLWCHAR* buffer, SQLLEN indicator) {
 }
 
 [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* fallback) {
-    std::string message = diagnostics(handleType, handle);
+    std::string message = DriverMessage(handleType, handle);
     throw DatabaseError(message.empty() ? std::string(fallback) : message);
 }
 
 }  // namespace
+
+// The driver's (and driver manager's) messages for the last call on handle.
+std::string DriverMessage(short handleType, void* handle) {
+    std::string text;
+    if (!handle) return text;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER nativeError = 0;
+        std::array<SQLCHAR, SQL_MAX_MESSAGE_LENGTH + 1> message{};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRec(handleType, static_cast<SQLHANDLE>(handle), record, state, &nativeError,
+                          message.data(), static_cast<SQLSMALLINT>(message.size()), &length);
+        if (!SQL_SUCCEEDED(rc)) break;
+        if (!text.empty()) text += '\n';
+        text += reinterpret_cast<const char*>(message.data());
+    }
+    return text;
+}
 
 struct CRecordset::Odbc {
     SQLHENV env = SQL_NULL_HENV;
@@ -135,9 +135,9 @@ int CRecordset::liveConnections() { return s_liveConnections; }
 
 void CRecordset::Open(const std::string& table) {
     if (m_open) Close();
-    if (!isPlainIdentifier(table)) throw DatabaseError("Invalid table name: " + table);
+    if (!isBracketableName(table)) throw DatabaseError("Invalid table name: " + table);
     for (const ColumnDesc& column : m_type.columns)
-        if (!isPlainIdentifier(column.name))
+        if (!isBracketableName(column.name))
             throw DatabaseError(std::string("Invalid column name: ") + column.name);
     if (!hasConnection()) {
         // A failed attempt leaves nothing behind; the next open tries again.
@@ -245,6 +245,12 @@ void CRecordset::resetValues() {
 void CRecordset::fetch() {
     SQLHSTMT stmt = m_odbc->stmt;
     resetValues();
+    // MDBTools leaves a bound column untouched for NULL, which would show
+    // the previous record's value: every bound cell starts as NULL.
+    for (std::size_t i = 0; i < m_odbc->bound; ++i) {
+        m_odbc->cells[i].indicator = SQL_NULL_DATA;
+        m_odbc->cells[i].text[0] = 0;
+    }
     const SQLRETURN rc = SQLFetch(stmt);
     if (rc == SQL_NO_DATA) {
         m_eof = true;

@@ -27,6 +27,11 @@ struct RecordTypeDesc {
     std::span<const ColumnDesc> columns;
 };
 
+// The messages of the driver and driver manager for the last call on an ODBC
+// handle (handleType SQL_HANDLE_ENV, _DBC or _STMT), one per line; empty
+// when there are none.
+std::string DriverMessage(short handleType, void* handle);
+
 class CRecordset {
 public:
     explicit CRecordset(const RecordTypeDesc& type);
@@ -44,8 +49,8 @@ public:
 
     // SELECT [c1], [c2], ... FROM [table] [WHERE filter], no ORDER BY;
     // positions on the first record delivered. Connects on the first call.
-    // Table and column names must be letters, digits and '_' only. An open
-    // record set is closed first.
+    // Table and column names must not hold brackets or control characters
+    // (text in them is UTF-8). An open record set is closed first.
     void Open(const std::string& table);
     // Runs the query again on the same table with the current filter.
     void Requery();

@@ -10,13 +10,8 @@
 #include "db/data_source.h"
 #include "db/recordset.h"
 #include "platform/odbc_installer.h"
+#include "tests/unit/access_fixture.h"
 #include "tests/unit/db_fixture.h"
-
-// The MDBTools SQL engine keeps each query's search arguments until the
-// process ends; that is the driver's, not ours. Read by the sanitizers only;
-// the slow unwinder sees through the driver's frames to name it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libmdbsql.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace kelmar {
 namespace {
@@ -24,10 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const fs::path kFixtures = fs::path(ORVELIA_SHARED_FIXTURES) / "access";
-const fs::path kNorthwind = kFixtures / "nwind.mdb";
-// The same file with CategoryName of CategoryID 1 in Windows-1251 bytes.
-const fs::path kCyrillicNorthwind = kFixtures / "nwind-cp1251.mdb";
+const fs::path kNorthwind = testing::accessFixture("nwind.mdb");
+const fs::path kCyrillicNorthwind = testing::accessFixture("nwind-cp1251.mdb");
 // "Абетковий" in Windows-1251.
 const std::string kCyrillicName = "\xC0\xE1\xE5\xF2\xEA\xEE\xE2\xE8\xE9";
 
@@ -87,6 +80,26 @@ TEST_F(AccessFile, ReadsATableWithFilters) {
     rs.MoveNext();
     EXPECT_TRUE(rs.IsEOF());
     EXPECT_EQ(db::CRecordset::liveConnections(), 1);
+}
+
+constexpr db::ColumnDesc kOrderColumns[] = {
+    {"OrderID", db::FieldKind::Long},
+    {"ShipRegion", db::FieldKind::Text},
+};
+constexpr db::RecordTypeDesc kOrders{"COrders", kOrderColumns};
+
+TEST_F(AccessFile, ANullAfterAValueReadsEmpty) {
+    if (testing::rerunInOwnProgram()) return;
+    db::CRecordset rs(kOrders);
+    rs.SetFilter("OrderID >= 11071");
+    rs.Open("Orders");
+    std::vector<std::pair<std::int32_t, std::string>> rows;
+    for (; !rs.IsEOF(); rs.MoveNext()) rows.emplace_back(rs.Long(0), rs.Text(1));
+    EXPECT_THAT(rows,
+                ::testing::ElementsAre(::testing::Pair(11071, "Lara"), ::testing::Pair(11072, ""),
+                                       ::testing::Pair(11073, ""), ::testing::Pair(11074, ""),
+                                       ::testing::Pair(11075, ""), ::testing::Pair(11076, ""),
+                                       ::testing::Pair(11077, "NM")));
 }
 
 TEST_F(AccessFile, AMissingTableIsTheDriversError) {

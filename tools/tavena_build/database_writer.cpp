@@ -1,100 +1,20 @@
 #include "tools/tavena_build/database_writer.h"
 
-#include <sqlite3.h>
-
 #include <string_view>
 
-#include "core/cp1251.h"
-#include "core/errors.h"
+#include "tools/tavena_build/sqlite_writer.h"
 
 namespace kelmar::builder {
 namespace {
 
-class Database {
-public:
-    explicit Database(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
-            const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-            sqlite3_close(m_db);
-            throw DatabaseError(path + ": " + message);
-        }
-    }
-    ~Database() { sqlite3_close(m_db); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    void exec(const std::string& sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string text = message ? message : sqlite3_errmsg(m_db);
-            sqlite3_free(message);
-            throw DatabaseError(text + " (" + sql + ")");
-        }
-    }
-    [[noreturn]] void fail() const { throw DatabaseError(sqlite3_errmsg(m_db)); }
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-// One prepared INSERT, bound column by column and stepped per record.
-class Insert {
-public:
-    Insert(Database& db, const std::string& table, int columns) : m_db(db) {
-        std::string sql = "INSERT INTO \"" + table + "\" VALUES (";
-        for (int i = 0; i < columns; ++i) sql += i ? ",?" : "?";
-        sql += ")";
-        if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
-            db.fail();
-    }
-    ~Insert() { sqlite3_finalize(m_stmt); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
-
-    Insert& integer(std::int64_t v) {
-        check(sqlite3_bind_int64(m_stmt, ++m_column, v));
-        return *this;
-    }
-    // Stored Windows-1251 text, kept as UTF-8 in the database.
-    Insert& text(std::string_view windows1251) {
-        m_utf8 = cp1251::ToUtf8(windows1251);
-        check(sqlite3_bind_text(m_stmt, ++m_column, m_utf8.data(), static_cast<int>(m_utf8.size()),
-                                SQLITE_TRANSIENT));
-        return *this;
-    }
-    Insert& blob(std::string_view bytes) {
-        // A zero-length blob still binds as a blob, not as NULL.
-        check(sqlite3_bind_blob(m_stmt, ++m_column, bytes.data(), static_cast<int>(bytes.size()),
-                                SQLITE_TRANSIENT));
-        return *this;
-    }
-    void step() {
-        if (sqlite3_step(m_stmt) != SQLITE_DONE) m_db.fail();
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-        m_column = 0;
-    }
-
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) m_db.fail();
-    }
-    Database& m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_column = 0;
-    std::string m_utf8;
-};
-
 void createTable(Database& db, const std::string& name, std::string_view columns) {
-    db.exec("CREATE TABLE \"" + name + "\" (\"ID\" INTEGER PRIMARY KEY, " + std::string(columns) +
-            ")");
+    db.exec("CREATE TABLE " + QuoteName(name) + " (\"ID\" INTEGER PRIMARY KEY, " +
+            std::string(columns) + ")");
 }
 
-void createIndex(Database& db, const std::string& table, const char* column) {
-    db.exec("CREATE INDEX \"" + table + "_" + column + "\" ON \"" + table + "\" (\"" + column +
-            "\")");
+// Every table here has the columns its filters use.
+void createKeyIndexes(Database& db, const std::string& table) {
+    CreateKeyIndexes(db, table, [](const char*) { return true; });
 }
 
 void writeNom(Database& db, const Dictionary& dict) {
@@ -108,8 +28,7 @@ void writeNom(Database& db, const Dictionary& dict) {
         insert.text(r.comment).integer(r.type).text(r.gram).text(r.note).text(r.digit);
         insert.step();
     }
-    createIndex(db, "nom", "Field1");
-    createIndex(db, "nom", "Digit");
+    createKeyIndexes(db, "nom");
 }
 
 void writeParadigms(Database& db, const Dictionary& dict) {
@@ -127,7 +46,7 @@ void writeParadigms(Database& db, const Dictionary& dict) {
             for (const std::string& column : r.columns) insert.text(column);
             insert.step();
         }
-        createIndex(db, table, "Field1");
+        createKeyIndexes(db, table);
     }
 }
 
@@ -152,9 +71,7 @@ void writeCrossReferences(Database& db, const Dictionary& dict) {
             ant.step();
         }
     }
-    createIndex(db, "TCrossfras", "Reestr");
-    createIndex(db, "TCrossSin", "Field1");
-    createIndex(db, "TCrossAnt", "Field1");
+    for (const char* table : {"TCrossfras", "TCrossSin", "TCrossAnt"}) createKeyIndexes(db, table);
 }
 
 void writeArticles(Database& db, const Dictionary& dict) {

@@ -1,12 +1,16 @@
 // tavena-build: compiles a dictionary source folder (or a synthetic set)
 // into the program folder and disc folder files.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "render/paradigm_layouts.h"
 #include "tools/tavena_build/builder.h"
+#include "tools/tavena_build/from_access.h"
 
 namespace {
 
@@ -14,9 +18,11 @@ constexpr std::string_view kUsage =
     "usage: tavena-build [--depfile FILE] SOURCE OUT\n"
     "       tavena-build --synthetic N OUT\n"
     "       tavena-build --cells TYPE\n"
+    "       tavena-build --from-access [--force] SOURCE.mdb OUT.mdb\n"
     "Writes OUT/program (rlist.ind, rlist.orf, tlist.ind, tlist.orf, info.htm)\n"
     "and OUT/cd (tavena.mdb, k.htm, UDorvik.html). --cells prints the cell\n"
-    "names of paradigm type TYPE (1..15).\n";
+    "names of paradigm type TYPE (1..15). --from-access writes an SQLite copy\n"
+    "of an Access database that the program reads in its place.\n";
 
 bool parseInt(std::string_view s, int& value) {
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -38,10 +44,28 @@ int printCells(std::string_view arg) {
     return kelmar::builder::kExitOk;
 }
 
+// --from-access [--force] SOURCE OUT, --force anywhere after the command.
+int fromAccess(int argc, char** argv) {
+    kelmar::builder::FromAccessOptions options;
+    options.progress = isatty(STDERR_FILENO) == 1;
+    std::vector<const char*> paths;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--force") == 0)
+            options.force = true;
+        else if (argv[i][0] == '-')
+            return usage();
+        else
+            paths.push_back(argv[i]);
+    }
+    if (paths.size() != 2) return usage();
+    return kelmar::builder::ConvertFromAccess(paths[0], paths[1], options, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace kelmar::builder;
+    if (argc >= 2 && std::strcmp(argv[1], "--from-access") == 0) return fromAccess(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--cells") == 0) return printCells(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "--synthetic") == 0) {
         int n = 0;
