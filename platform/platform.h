@@ -152,6 +152,8 @@ public:
     virtual ~ProcessSpawner() = default;
     // Starts path with no arguments, the caller's environment and current
     // directory, descriptors 0-2 only; does not wait. False when it cannot start.
+    // A Windows program (beginning "MZ") is started as "wine path" when wine
+    // is on the PATH.
     virtual bool spawn(const std::string& path) = 0;
 };
 

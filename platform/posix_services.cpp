@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "platform/locale_id.h"
 #include "platform/mounts.h"
@@ -95,14 +97,49 @@ std::unique_ptr<Semaphore> PosixSemaphores::openOrCreate(const std::string& name
     return nullptr;
 }
 
+namespace {
+
+// A Windows program: its first two bytes are "MZ".
+bool isWindowsProgram(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[2] = {};
+    return in.read(head, 2) && head[0] == 'M' && head[1] == 'Z';
+}
+
+// The first executable file called name in a folder of PATH; empty if none.
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty()) continue;  // never the current folder by accident
+        const std::string candidate = folder + "/" + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
 bool PosixSpawner::spawn(const std::string& path) {
+    // The disc's installer is a Windows program, which only wine can start here.
+    std::string program = path;
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    const std::string wine = isWindowsProgram(path) ? findOnPath("wine") : std::string();
+    if (!wine.empty()) {
+        program = wine;
+        argv.insert(argv.begin(), const_cast<char*>("wine"));
+    }
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return false;
     // Nothing of ours beyond the standard descriptors reaches the new program.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0;
 }

@@ -1,11 +1,13 @@
 // The launcher's run over staged machines, and its notice layout.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "platform/fakes.h"
+#include "platform/posix_services.h"
 #include "setup/launcher.h"
 #include "setup/message_dialog.h"
 
@@ -198,6 +200,74 @@ private slots:
         QList<Seen> seen;
         QCOMPARE(runAnswering(Answer::CancelButton, seen), RunEnd::InstallerStarted);
         QVERIFY(seen.isEmpty());
+    }
+
+    // The real spawner on a staged disc folder; a wine stand-in first on the
+    // PATH records how it was called, and so does an installer script.
+    void installerStartsThroughWine_data() {
+        QTest::addColumn<QByteArray>("installer");
+        QTest::addColumn<bool>("wineOnPath");
+        QTest::addColumn<QString>("expected");  // "wine <args>", "installer", or "" for nothing
+        const QByteArray windows = QByteArrayLiteral("MZ\x90\x00\x03\x00 a Windows program");
+        const QByteArray script = QByteArrayLiteral("#!/bin/sh\necho installer > \"$0.ran\"\n");
+        QTest::newRow("windows program, wine there") << windows << true << "wine %1";
+        QTest::newRow("windows program, no wine") << windows << false << "";
+        QTest::newRow("program of this system") << script << true << "installer";
+    }
+    void installerStartsThroughWine() {
+        QFETCH(QByteArray, installer);
+        QFETCH(bool, wineOnPath);
+        QFETCH(QString, expected);
+        const QString root =
+            QStringLiteral(ORVELIA_TEST_TMP "/launcher/%1")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u','));
+        QDir(root).removeRecursively();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/disc")) &&
+                QDir().mkpath(root + QStringLiteral("/bin")));
+        const QString exe = root + QStringLiteral("/disc/inst.exe");
+        const QString record = root + QStringLiteral("/wine-args");
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        write(exe, installer);
+        if (wineOnPath)
+            write(root + QStringLiteral("/bin/wine"),
+                  "#!/bin/sh\necho \"wine $*\" > '" + record.toUtf8() + "'\n");
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", (root + QStringLiteral("/bin:")).toUtf8() + oldPath);
+
+        platform::PosixSpawner real;
+        Machine m;
+        platform::ScopedService<platform::ProcessSpawner> s{&platform::Platform::spawner, &real};
+        m.locale.id = 0x0422;
+        m.version.id = 1;
+        m.drives.drives = {
+            {(root + QStringLiteral("/disc/")).toStdString(), platform::DriveType::CdRom}};
+        QList<Seen> seen;
+        const RunEnd end = runAnswering(Answer::CancelButton, seen);
+        qputenv("PATH", oldPath);
+        QCOMPARE(end, RunEnd::InstallerStarted);
+        QVERIFY(seen.isEmpty());
+
+        const auto contents = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed()
+                                               : QString();
+        };
+        if (expected.startsWith(QStringLiteral("wine"))) {
+            QTRY_COMPARE_WITH_TIMEOUT(contents(record), expected.arg(exe), 10000);
+        } else if (expected == QStringLiteral("installer")) {
+            QTRY_COMPARE_WITH_TIMEOUT(contents(exe + QStringLiteral(".ran")), expected, 10000);
+            QVERIFY(!QFile::exists(record));
+        } else {
+            // Nothing can start it: no record appears.
+            QTest::qWait(200);
+            QVERIFY(!QFile::exists(record));
+        }
     }
 
     void textRectangle_data() {
