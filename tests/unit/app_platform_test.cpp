@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -118,6 +119,25 @@ TEST(Mounts, ParsesAndClassifies) {
         EXPECT_EQ(drives[i].root, expected[i].first);
         EXPECT_EQ(drives[i].type, expected[i].second);
     }
+}
+
+// A desktop where udisksctl loop-setup has mounted the disc image: a
+// squashfs loop and a USB stick come before it, and neither is a CD-ROM.
+TEST(Mounts, ALoopMountedDiscImageIsTheFirstCdRomDrive) {
+    std::ifstream in(fs::path(ORVELIA_SOURCE_DIR) /
+                     "tests/unit/mounts_fixtures/desktop_loop_iso.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    struct : Drives {
+        std::vector<Drive> d;
+        std::vector<Drive> list() const override { return d; }
+    } drives;
+    drives.d = DriveListFromMounts(ParseMounts(text), nullptr);
+    EXPECT_EQ(FirstCdRomRoot(drives), "/media/olena/ORVELIA/");
+    std::vector<std::string> cdRoms;
+    for (const Drive& d : drives.d)
+        if (d.type == DriveType::CdRom) cdRoms.push_back(d.root);
+    EXPECT_EQ(cdRoms, std::vector<std::string>{"/media/olena/ORVELIA/"});
 }
 
 TEST(Mounts, KelmarCdComesFirstAsCdRom) {
