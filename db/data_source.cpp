@@ -1,11 +1,22 @@
 #include "db/data_source.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
+#include "core/errors.h"
 #include "platform/odbc_installer.h"
 
 namespace kelmar::db {
+
+namespace {
+
+std::string& connectStringInUse() {
+    static std::string connect = kConnectString;
+    return connect;
+}
+
+}  // namespace
 
 std::string dataSourceAttributes(const std::string& cdRoot) {
     // The root string already ends with its separator.
@@ -32,5 +43,31 @@ void RegisterDataSource(const std::string& cdRoot) {
     (void)platform::odbcInstaller().configDataSource(kAccessDriverName,
                                                      dataSourceAttributes(cdRoot));
 }
+
+std::string fileConnectString(const std::string& databasePath) {
+    // Absolute, so the value never begins with the '{' of a quoted value.
+    const std::string path = std::filesystem::absolute(databasePath).string();
+    if (path.find_first_of(";\r\n") != std::string::npos)
+        throw DatabaseError("The database path cannot be put into a connection string (it holds "
+                            "';' or a line break): " +
+                            path);
+    const platform::DatabaseFormat format = platform::databaseFormat(path);
+    std::string connect = "ODBC;Driver=";
+    connect += platform::driverForFormat(format);
+    // MDBTools reads DBQ, the SQLite driver Database.
+    connect += format == platform::DatabaseFormat::Jet ? ";DBQ=" : ";Database=";
+    connect += path;
+    for (const platform::DriverOption& option : platform::driverOptions(format)) {
+        connect += ';';
+        connect += option.key;
+        connect += '=';
+        connect += option.value;
+    }
+    return connect;
+}
+
+const std::string& connectString() { return connectStringInUse(); }
+
+void UseConnectString(std::string connect) { connectStringInUse() = std::move(connect); }
 
 }  // namespace kelmar::db

@@ -6,7 +6,8 @@
 namespace kelmar::db {
 
 inline constexpr const char* kDataSourceName = "zentari-tavena1.00";
-// What follows "ODBC;" is what the driver manager is given.
+// The program's connect string: what follows "ODBC;" is what the driver
+// manager is given.
 inline constexpr const char* kConnectString = "ODBC;DSN=zentari-tavena1.00";
 inline constexpr const char* kDatabaseFileName = "tavena.mdb";
 // The driver the registration asks for; the platform's installer picks the
@@ -32,5 +33,20 @@ void UseCyrillicJet3Text();
 // cdRoot is the root string of the first CD-ROM drive, ending with '/'.
 // The outcome is not looked at. Sets the Jet 3 code page first.
 void RegisterDataSource(const std::string& cdRoot);
+
+// A connect string that reaches the database file at databasePath without a
+// registered data source: "ODBC;Driver=" the driver that the file's own
+// signature calls for, its path (made absolute) and that driver's options.
+// Neither installed driver reads ODBC's brace quoting, so a path holding ';'
+// (or a line break) cannot be written into it: that throws DatabaseError
+// naming the path.
+std::string fileConnectString(const std::string& databasePath);
+
+// The connect string every record set of the process connects with:
+// kConnectString unless UseConnectString chose another. Tools that read a
+// database beside a running program connect by file instead of rewriting the
+// user's data source. Call it before the first connection.
+const std::string& connectString();
+void UseConnectString(std::string connect);
 
 }  // namespace kelmar::db

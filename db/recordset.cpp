@@ -109,7 +109,7 @@ struct CRecordset::Odbc {
         // Nothing is ever written; drivers that honour this open the file read-only.
         SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
                           reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-        std::string in = kConnectString;
+        std::string in = connectString();
         static constexpr std::string_view kPrefix = "ODBC;";
         if (in.starts_with(kPrefix)) in.erase(0, kPrefix.size());
         std::array<SQLCHAR, 1024> out{};

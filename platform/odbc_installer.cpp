@@ -92,6 +92,19 @@ const char* driverForFormat(DatabaseFormat format) {
     return format == DatabaseFormat::Jet ? "MDBTools" : "SQLite3";
 }
 
+std::span<const DriverOption> driverOptions(DatabaseFormat format) {
+    static constexpr DriverOption kSqlite[] = {
+        // The database is only read: a missing file must fail to connect
+        // instead of leaving a new empty database where the disc should be.
+        {"NoCreat", "1"},
+        // Step through results as they are fetched instead of loading the
+        // whole result at execution ("Digit >= ..." matches most of "nom").
+        {"StepAPI", "1"},
+    };
+    if (format == DatabaseFormat::Jet) return {};
+    return kSqlite;
+}
+
 bool UnixOdbcInstaller::configDataSource(const std::string& /*driverName*/,
                                          std::string_view attributes) {
     const auto entries = parseAttributeList(attributes);
@@ -121,14 +134,7 @@ bool UnixOdbcInstaller::configDataSource(const std::string& /*driverName*/,
     }
     write("DBQ", database);
     write("Database", database);
-    if (format != DatabaseFormat::Jet) {
-        // The database is only read: a missing file must fail to connect
-        // instead of leaving a new empty database where the disc should be.
-        write("NoCreat", "1");
-        // Step through results as they are fetched instead of loading the
-        // whole result at execution ("Digit >= ..." matches most of "nom").
-        write("StepAPI", "1");
-    }
+    for (const DriverOption& option : driverOptions(format)) write(option.key, option.value);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 // installer in use is chosen. No Qt here: this builds into the core.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,14 @@ DatabaseFormat databaseFormat(const std::string& path);
 // "MDBTools" for Jet, "SQLite3" for SQLite 3 and for unknown files (so a
 // later connection reports the driver's own message).
 const char* driverForFormat(DatabaseFormat format);
+
+// What that driver is told beside the file's path, whether through a
+// registered data source or a connection string.
+struct DriverOption {
+    const char* key;
+    const char* value;
+};
+std::span<const DriverOption> driverOptions(DatabaseFormat format);
 
 // unixODBC in user mode (~/.odbc.ini, or the file ODBCINI names). The driver
 // is chosen by the signature of the file that DBQ (or Database) names, not by

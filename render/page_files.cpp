@@ -25,6 +25,8 @@ PageFiles::PageFiles(std::string tempDir) : m_tempDir(std::move(tempDir)) {
     if (!m_tempDir.empty() && m_tempDir.back() != '/') m_tempDir += '/';
 }
 
+PageFiles::PageFiles(InMemory) : m_inMemory(true) {}
+
 const std::string& PageFiles::NextPageFile() {
     m_navigationPath = m_tempDir + ringName(m_counter);
     m_counter = m_counter == kRingSize - 1 ? 0 : m_counter + 1;
@@ -37,16 +39,23 @@ PageFiles::Writer::Writer(const std::string& path) : m_path(path) {
     if (m_fd < 0) throw FileError(m_path, systemError("cannot create the page file"));
 }
 
+PageFiles::Writer::Writer(std::string& sink) : m_sink(&sink) { sink.clear(); }
+
 PageFiles::Writer::~Writer() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
 PageFiles::Writer::Writer(Writer&& other) noexcept
-    : m_path(std::move(other.m_path)), m_fd(other.m_fd) {
+    : m_path(std::move(other.m_path)), m_fd(other.m_fd), m_sink(other.m_sink) {
     other.m_fd = -1;
+    other.m_sink = nullptr;
 }
 
 void PageFiles::Writer::write(std::string_view bytes) {
+    if (m_sink) {
+        m_sink->append(bytes);
+        return;
+    }
     if (m_fd < 0) throw FileError(m_path, "the page file is closed");
     while (!bytes.empty()) {
         const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
@@ -59,13 +68,16 @@ void PageFiles::Writer::write(std::string_view bytes) {
 }
 
 void PageFiles::Writer::close() {
+    m_sink = nullptr;
     if (m_fd < 0) return;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) throw FileError(m_path, systemError("cannot close the page file"));
 }
 
-PageFiles::Writer PageFiles::create() const { return Writer(m_navigationPath); }
+PageFiles::Writer PageFiles::create() const {
+    return m_inMemory ? Writer(m_memoryPage) : Writer(m_navigationPath);
+}
 
 void PageFiles::show() const {
     if (m_view) m_view(m_navigationPath);
@@ -80,6 +92,7 @@ void PageFiles::WritePage(std::string_view bytes) {
 }
 
 void PageFiles::RemoveAll() const {
+    if (m_inMemory) return;
     for (int n = 0; n < kRingSize; ++n) ::unlink((m_tempDir + ringName(n)).c_str());
 }
 

@@ -29,6 +29,10 @@ public:
     // tempDir is the private temporary directory, ending with '/' (one is
     // added when it is missing).
     explicit PageFiles(std::string tempDir);
+    // Pages kept in memory instead of files, for headless tools: the ring's
+    // names are still built and shown, the bytes go to memoryPage().
+    struct InMemory {};
+    explicit PageFiles(InMemory);
 
     // Builds tempDir + "blk$0<counter>.tmp" as the navigation path and
     // advances the counter 0, 1, 2, 3, 4, 0, ...
@@ -47,6 +51,8 @@ public:
     class Writer {
     public:
         explicit Writer(const std::string& path);
+        // Appends to sink (cleared first) instead of a file.
+        explicit Writer(std::string& sink);
         ~Writer();
         Writer(Writer&& other) noexcept;
         Writer& operator=(Writer&&) = delete;
@@ -59,6 +65,7 @@ public:
     private:
         std::string m_path;
         int m_fd = -1;
+        std::string* m_sink = nullptr;
     };
 
     // Opens the file at the navigation path (create or truncate).
@@ -70,12 +77,17 @@ public:
     void WritePage(std::string_view bytes);
     // Deletes blk$00.tmp .. blk$04.tmp; missing files are fine.
     void RemoveAll() const;
+    // In memory: the bytes of the page last created (valid until the next).
+    const std::string& memoryPage() const { return m_memoryPage; }
 
 private:
     std::string m_tempDir;
     std::string m_navigationPath;
     int m_counter = 0;
     ShowPageFn m_view;
+    bool m_inMemory = false;
+    // Written through a Writer that create() hands out.
+    mutable std::string m_memoryPage;
 };
 
 // The page head followed by "</body></html>", written and shown as a page.

@@ -1,18 +1,13 @@
 // kelmar-lookup: the page the program would show for a row or a typed word,
 // produced headless by the same road, beside a running program.
-#include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -31,29 +26,22 @@ namespace {
 using kelmar::render::DictionaryMode;
 
 constexpr std::string_view kUsage =
-    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR] (--row N | --word TEXT)\n"
+    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR] (--row N | --word TEXT | --all)\n"
     "                     [--dict paradigm|transcription|phraseology|synonyms|antonyms]\n"
-    "                     [--out FILE] [--text]\n";
+    "                     [--out FILE] [--text]\n"
+    "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
+    "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n";
 
 struct Options {
     std::string programDir;
     std::string cdDir;
     std::optional<int> row;
     std::optional<std::string> word;
+    bool all = false;
     DictionaryMode mode = DictionaryMode::Paradigm;
     std::string outFile;
     bool text = false;
 };
-
-// Opens the paradigm record set of the headword in row, if it has one.
-void openParadigmSetOf(const kelmar::index::IndexFiles& index, int row) {
-    using namespace kelmar;
-    db::CRecordset& nom = db::Records().CNom;
-    nom.SetFilter(db::articleFilter(index.ReadArticleNumber(row)));
-    nom.Requery();
-    const int type = nom.Long(db::nom::Field5);
-    if (db::CRecordset* set = db::Records().paradigm(type)) set->Open(db::paradigmTable(type).table);
-}
 
 struct UsageError {
     std::string message;
@@ -68,44 +56,56 @@ constexpr std::pair<std::string_view, DictionaryMode> kDictionaries[] = {
     {"antonyms", DictionaryMode::Antonyms},
 };
 
+int parseRow(const std::string& value) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || value.empty())
+        throw UsageError{"not a row number: " + value};
+    return n;
+}
+
+DictionaryMode parseDictionary(const std::string& value) {
+    for (const auto& [name, mode] : kDictionaries)
+        if (value == name) return mode;
+    throw UsageError{"unknown dictionary: " + value};
+}
+
+// One entry per option: whether a value follows it, and what it sets.
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue;
+    void (*apply)(Options&, const std::string& value);
+};
+
+constexpr OptionSpec kOptionTable[] = {
+    {"--program-dir", true, [](Options& o, const std::string& v) { o.programDir = v; }},
+    {"--cd", true, [](Options& o, const std::string& v) { o.cdDir = v; }},
+    {"--row", true, [](Options& o, const std::string& v) { o.row = parseRow(v); }},
+    {"--word", true, [](Options& o, const std::string& v) { o.word = v; }},
+    {"--all", false, [](Options& o, const std::string&) { o.all = true; }},
+    {"--dict", true, [](Options& o, const std::string& v) { o.mode = parseDictionary(v); }},
+    {"--out", true, [](Options& o, const std::string& v) { o.outFile = v; }},
+    {"--text", false, [](Options& o, const std::string&) { o.text = true; }},
+};
+
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--text") {
-            o.text = true;
-            continue;
-        }
         if (arg == "--help" || arg == "-h") throw UsageError{};
-        if (i + 1 >= argc) throw UsageError{"missing value after " + std::string(arg)};
-        const std::string value = argv[++i];
-        if (arg == "--program-dir") {
-            o.programDir = value;
-        } else if (arg == "--cd") {
-            o.cdDir = value;
-        } else if (arg == "--out") {
-            o.outFile = value;
-        } else if (arg == "--row") {
-            int n = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-            if (ec != std::errc() || end != value.data() + value.size() || value.empty())
-                throw UsageError{"not a row number: " + value};
-            o.row = n;
-        } else if (arg == "--word") {
-            o.word = value;
-        } else if (arg == "--dict") {
-            bool known = false;
-            for (const auto& [name, mode] : kDictionaries)
-                if (value == name) {
-                    o.mode = mode;
-                    known = true;
-                }
-            if (!known) throw UsageError{"unknown dictionary: " + value};
-        } else {
-            throw UsageError{"unknown option: " + std::string(arg)};
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : kOptionTable)
+            if (s.name == arg) spec = &s;
+        if (!spec) throw UsageError{"unknown option: " + std::string(arg)};
+        std::string value;
+        if (spec->takesValue) {
+            if (i + 1 >= argc) throw UsageError{"missing value after " + std::string(arg)};
+            value = argv[++i];
         }
+        spec->apply(o, value);
     }
-    if (o.row.has_value() == o.word.has_value()) throw UsageError{"give either --row or --word"};
+    const int chosen = int(o.row.has_value()) + int(o.word.has_value()) + int(o.all);
+    if (chosen != 1) throw UsageError{"give one of --row, --word and --all"};
     return o;
 }
 
@@ -122,31 +122,6 @@ std::string ownFolder() {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
-// The page-file ring lives in a private folder removed at exit.
-class PrivateTempDir {
-public:
-    PrivateTempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = withSlash(base && *base ? base : "/tmp") + "kelmar-lookup.XXXXXX";
-        if (!mkdtemp(pattern.data())) throw Failure{"cannot create a temporary folder"};
-        m_path = withSlash(pattern);
-    }
-    ~PrivateTempDir() {
-        for (int i = 0; i < 5; ++i) unlink((m_path + "blk$0" + std::to_string(i) + ".tmp").c_str());
-        rmdir(m_path.c_str());
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure{"cannot read the page file " + path};
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Driver messages may span lines; the report is one line.
 std::string oneLine(std::string text) {
     for (char& c : text)
@@ -155,61 +130,159 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-int run(const Options& o) {
+// What a run reads: the index files and the database, connected by the file's
+// path rather than through the user's data source, so runs side by side (and
+// a running program) never rewrite each other's registration. Pages are
+// composed in memory.
+class Session {
+public:
+    explicit Session(const Options& o) : m_pages(kelmar::render::PageFiles::InMemory{}) {
+        using namespace kelmar;
+        const std::string programDir =
+            withSlash(o.programDir.empty() ? ownFolder() : o.programDir);
+        std::string cd = o.cdDir;
+        if (cd.empty())
+            if (const char* env = std::getenv("KELMAR_CD")) cd = env;
+        if (cd.empty()) throw UsageError{"no disc folder: give --cd or set KELMAR_CD"};
+        const std::string database = withSlash(cd) + db::kDatabaseFileName;
+        if (access(database.c_str(), R_OK) != 0) throw Failure{"missing file " + database};
+        if (!m_index.Open(programDir, index::IndexFiles::Locking::Shared))
+            throw Failure{"cannot open the index files in " + programDir};
+        db::UseConnectString(db::fileConnectString(database));
+        render::LoadTemplates();
+        m_pages.setView([this](const std::string&) { m_shown = &m_pages.memoryPage(); });
+    }
+    ~Session() { kelmar::render::ReleaseTemplates(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    kelmar::index::IndexFiles& index() { return m_index; }
+    kelmar::render::LookupRoad& road() { return m_road; }
+
+    // The page of row in mode, or nullptr when the road shows none (the
+    // headword's phraseological units are missing). Valid until the next call.
+    const std::string* page(int row, DictionaryMode mode) {
+        m_shown = nullptr;
+        m_road.SelectRow(row, mode);
+        return m_shown;
+    }
+
+private:
+    kelmar::index::IndexFiles m_index;
+    kelmar::render::PageFiles m_pages;
+    kelmar::render::LookupRoad m_road{m_index, kelmar::db::Records(), m_pages};
+    const std::string* m_shown = nullptr;
+};
+
+// Standard output, or the file --out names, opened at the first write so a
+// failed look-up leaves no file behind; every failure is a Failure.
+class Output {
+public:
+    explicit Output(std::string path) : m_path(std::move(path)) {}
+    ~Output() {
+        if (m_file) std::fclose(m_file);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void write(std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stream()) != bytes.size()) fail();
+    }
+    void finish() {
+        FILE* file = stream();
+        m_file = nullptr;
+        if (file == stdout ? std::fflush(file) != 0 : std::fclose(file) != 0) fail();
+    }
+
+private:
+    FILE* stream() {
+        if (m_path.empty()) return stdout;
+        if (!m_file) m_file = std::fopen(m_path.c_str(), "wb");
+        if (!m_file) fail();
+        return m_file;
+    }
+    [[noreturn]] void fail() const {
+        throw Failure{m_path.empty() ? "cannot write the page to standard output"
+                                     : "cannot write " + m_path};
+    }
+
+    std::string m_path;
+    FILE* m_file = nullptr;
+};
+
+std::string shownForm(const Options& o, const std::string& page) {
+    return o.text ? kelmar::lookup::PageToText(page) : page;
+}
+
+// One page: the row given, or the row the search lands on for the word.
+void lookUpOne(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
-    const std::string programDir = withSlash(o.programDir.empty() ? ownFolder() : o.programDir);
-    std::string cd = o.cdDir;
-    if (cd.empty())
-        if (const char* env = std::getenv("KELMAR_CD")) cd = env;
-    if (cd.empty()) throw UsageError{"no disc folder: give --cd or set KELMAR_CD"};
-    cd = withSlash(cd);
-    const std::string database = cd + db::kDatabaseFileName;
-    if (access(database.c_str(), R_OK) != 0) throw Failure{"missing file " + database};
-
-    index::IndexFiles index;
-    if (!index.Open(programDir, index::IndexFiles::Locking::Shared))
-        throw Failure{"cannot open the index files in " + programDir};
-
-    db::RegisterDataSource(cd);
-    render::LoadTemplates();
-    // A one-shot lookup opens only the headword set and, for a paradigm, the
-    // one table of the headword's type: every connection reads the schema anew.
-    db::Records().CNom.Open("nom");
-
-    PrivateTempDir temp;
-    render::PageFiles pages(temp.path());
-    std::string shown;
-    pages.setView([&](const std::string& path) { shown = path; });
-    render::LookupRoad road(index, db::Records(), pages);
-
     int row = 0;
     if (o.row) {
         row = *o.row;
-        if (row < 0 || row >= index.rowCount())
+        const int count = session.index().rowCount();
+        if (row < 0 || row >= count)
             throw Failure{"row " + std::to_string(row) + " is outside the list (0 to " +
-                          std::to_string(index.rowCount() - 1) + ")"};
+                          std::to_string(count - 1) + ")"};
+        db::Records().CNom.Open("nom");
     } else {
-        const auto found = road.SearchRow(cp1251::FromUtf8(*o.word));
+        db::Records().CNom.Open("nom");
+        const auto found = session.road().SearchRow(cp1251::FromUtf8(*o.word));
         if (!found) throw Failure{"no headword to select for \"" + *o.word + "\""};
         row = *found;
     }
-    if (o.mode == DictionaryMode::Paradigm) openParadigmSetOf(index, row);
-    road.SelectRow(row, o.mode);
-    if (shown.empty()) throw Failure{"no page: the headword's phraseological units are missing"};
-
-    const std::string page = readFile(shown);
-    const std::string output = o.text ? lookup::PageToText(page) : page;
-    if (o.outFile.empty()) {
-        std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));
-        std::cout.flush();
-        if (!std::cout) throw Failure{"cannot write the page to standard output"};
-    } else {
-        std::ofstream out(o.outFile, std::ios::binary | std::ios::trunc);
-        out.write(output.data(), static_cast<std::streamsize>(output.size()));
-        out.close();
-        if (!out) throw Failure{"cannot write " + o.outFile};
+    if (o.mode == DictionaryMode::Paradigm) {
+        // Only the one paradigm table of the headword's type: every
+        // connection reads the schema anew.
+        db::CRecordset& nom = db::Records().CNom;
+        nom.SetFilter(db::articleFilter(session.index().ReadArticleNumber(row)));
+        nom.Requery();
+        const int type = nom.Long(db::nom::Field5);
+        if (db::CRecordset* set = db::Records().paradigm(type))
+            set->Open(db::paradigmTable(type).table);
     }
-    render::ReleaseTemplates();
+    const std::string* page = session.page(row, o.mode);
+    if (!page) throw Failure{"no page: the headword's phraseological units are missing"};
+    out.write(shownForm(o, *page));
+}
+
+// Every article of the dictionary in row order; rows without one are left out.
+void exportAll(const Options& o, Session& session, Output& out) {
+    using namespace kelmar;
+    if (o.mode == DictionaryMode::Paradigm)
+        db::OpenParadigmSets();
+    else
+        db::Records().CNom.Open("nom");
+    const auto dictionary = [&]() -> std::optional<index::Dictionary> {
+        switch (o.mode) {
+            case DictionaryMode::Phraseology: return index::Dictionary::Phraseology;
+            case DictionaryMode::Synonyms: return index::Dictionary::Synonyms;
+            case DictionaryMode::Antonyms: return index::Dictionary::Antonyms;
+            default: return std::nullopt;
+        }
+    }();
+    const int count = session.index().rowCount();
+    std::string line;
+    for (int row = 0; row < count; ++row) {
+        if (dictionary && !session.index().HasDictionaryArticle(row, *dictionary)) continue;
+        const std::string* page = session.page(row, o.mode);
+        if (!page) continue;
+        line = lookup::OneLineField(cp1251::ToUtf8(session.index().ReadHeadwordText(row).text));
+        line += '\t';
+        line += lookup::OneLineField(shownForm(o, *page));
+        line += '\n';
+        out.write(line);
+    }
+}
+
+int run(const Options& o) {
+    Session session(o);
+    Output out(o.outFile);
+    if (o.all)
+        exportAll(o, session, out);
+    else
+        lookUpOne(o, session, out);
+    out.finish();
     return 0;
 }
 

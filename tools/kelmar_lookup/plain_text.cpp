@@ -329,4 +329,19 @@ std::string PageToText(std::string_view page) {
     return out.finish();
 }
 
+std::string OneLineField(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        switch (c) {
+            case '\r': break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace kelmar::lookup

@@ -13,4 +13,9 @@ namespace kelmar::lookup {
 // codes) are read as Windows-1251.
 std::string PageToText(std::string_view html);
 
+// text as one field of a tab-separated line, in the escapes the dictionary
+// converters read: a line break as \n, a tab as \t, a backslash as \\;
+// carriage returns are dropped.
+std::string OneLineField(std::string_view text);
+
 }  // namespace kelmar::lookup
