@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "core/cp1251.h"
 #include "db/data_source.h"
@@ -143,6 +144,68 @@ TEST(LookupOnSample, HeadwordsInEveryDictionary) {
         }
     }
     unsetenv("KELMAR_CD");
+    fs::remove_all(root);
+}
+
+// The export of every article: one line per article in row order, each the
+// headword, a tab and the article's text as --row gives it, escaped.
+TEST(LookupOnSample, AllArticlesOneLineEach) {
+    const std::string program = ORVELIA_PROGRAM_DIR;
+    const std::string cd = ORVELIA_CD_DIR;
+    if (!fs::exists(program + "/rlist.ind") || !fs::exists(cd + "/tavena.mdb"))
+        GTEST_SKIP() << "the sample dictionary is not built";
+    const fs::path root = privateHome("pages-sample-all");
+    index::IndexFiles index;
+    ASSERT_TRUE(index.Open(program, index::IndexFiles::Locking::Shared));
+    const auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '\n') out += "\\n";
+            else if (c == '\t') out += "\\t";
+            else if (c == '\\') out += "\\\\";
+            else if (c != '\r') out += c;
+        }
+        return out;
+    };
+    for (const auto& [name, mode] : kDictionaries) {
+        SCOPED_TRACE(name);
+        const std::string file = (root / (std::string(name) + ".tab")).string();
+        const ToolRun all = runTool({"--program-dir", program, "--cd", cd, "--all", "--dict", name,
+                                     "--text", "--out", file});
+        ASSERT_EQ(all.status, 0) << all.err;
+        std::istringstream lines(readPage(file));
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (std::string line; std::getline(lines, line);) {
+            ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 1) << line;
+            const std::size_t tab = line.find('\t');
+            entries.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
+        // The rows that have an article, in order; spot-check the articles.
+        std::size_t next = 0;
+        int checked = 0;
+        for (int row = 0; row < index.rowCount(); ++row) {
+            const bool marked = mode == DictionaryMode::Phraseology ||
+                                mode == DictionaryMode::Synonyms ||
+                                mode == DictionaryMode::Antonyms;
+            const index::Dictionary d = mode == DictionaryMode::Phraseology
+                                            ? index::Dictionary::Phraseology
+                                        : mode == DictionaryMode::Synonyms
+                                            ? index::Dictionary::Synonyms
+                                            : index::Dictionary::Antonyms;
+            if (marked && !index.HasDictionaryArticle(row, d)) continue;
+            ASSERT_LT(next, entries.size()) << "row " << row;
+            EXPECT_EQ(entries[next].first, cp1251::ToUtf8(index.ReadHeadwordText(row).text));
+            if (row % 37 == 0 || (marked && checked < 5)) {
+                const ToolRun one = runTool({"--program-dir", program, "--cd", cd, "--row",
+                                             std::to_string(row), "--dict", name, "--text"});
+                EXPECT_EQ(entries[next].second, escaped(one.out)) << "row " << row;
+                ++checked;
+            }
+            ++next;
+        }
+        EXPECT_EQ(next, entries.size());
+        EXPECT_GT(entries.size(), 0u);
+    }
     fs::remove_all(root);
 }
 

@@ -2,7 +2,13 @@
 // its exit codes, over the fixture dictionary.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 
 #include "render/page_files.h"
 #include "tests/e2e/pages_tool_run.h"
@@ -117,6 +123,94 @@ TEST_F(LookupTool, ExitCodes) {
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
     }
+}
+
+// Every article of a dictionary, one line each, in row order.
+TEST_F(LookupTool, AllArticlesOfADictionary) {
+    const ToolRun syn = runTool(base({"--all", "--dict", "synonyms"}));
+    EXPECT_EQ(syn.status, 0) << syn.err;
+    const ToolRun one = runTool(base({"--row", "1", "--dict", "synonyms"}));
+    std::string page = one.out;
+    // The page's CR LF line breaks become one "\n" each.
+    std::string escaped;
+    for (char c : page)
+        if (c == '\n')
+            escaped += "\\n";
+        else if (c != '\r')
+            escaped += c;
+    std::istringstream lines(syn.out);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, "абрикос\t" + escaped);
+    // Rows without an article are left out: абрикос and ґанок have synonyms.
+    EXPECT_EQ(std::count(syn.out.begin(), syn.out.end(), '\n'), 2) << syn.out;
+    EXPECT_NE(syn.out.find("\nґанок\t"), std::string::npos) << syn.out;
+
+    const ToolRun text = runTool(base({"--all", "--dict", "antonyms", "--text"}));
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("абрикос\t", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("антонім п'ять"), std::string::npos) << text.out;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1) << text.out;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\t'), 1) << text.out;
+
+    // Every row has a paradigm page (or the indeclinable one).
+    const ToolRun para = runTool(base({"--all", "--text"}));
+    EXPECT_EQ(para.status, 0) << para.err;
+    EXPECT_EQ(std::count(para.out.begin(), para.out.end(), '\n'),
+              static_cast<long>(fixtureWords().size()));
+
+    // ящик's unit points into a missing table: the export stops with the error.
+    const ToolRun broken = runTool(base({"--all", "--dict", "phraseology", "--text"}));
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err.rfind("kelmar-lookup: database error: ", 0), 0u) << broken.err;
+}
+
+// Runs started together with one HOME and no registered data source: each
+// connects by the file, so none disturbs another and nothing is registered.
+TEST_F(LookupTool, RunsSideBySideWithOneHome) {
+    namespace fs = std::filesystem;
+    const fs::path home = env->root() / "shared-home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const std::string ini = (home / ".odbc.ini").string();
+    std::vector<std::string> environment = {"HOME=" + home.string(), "ODBCINI=" + ini,
+                                            "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const char* const dictionaries[] = {"paradigm", "transcription", "synonyms", "antonyms"};
+    constexpr int kRuns = 32;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kRuns; ++i) {
+        std::vector<std::string> args = {KELMAR_LOOKUP};
+        for (auto& a : base({"--row", std::to_string(i % 5), "--dict", dictionaries[i % 4],
+                             "--out", (home / ("page" + std::to_string(i))).string()}))
+            args.push_back(a);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string err = (home / ("err" + std::to_string(i))).string();
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(rc, 0);
+        children.push_back(pid);
+    }
+    for (int i = 0; i < kRuns; ++i) {
+        int status = 0;
+        ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "run " << i << ": " << readPage((home / ("err" + std::to_string(i))).string());
+        const ToolRun alone =
+            runTool(base({"--row", std::to_string(i % 5), "--dict", dictionaries[i % 4]}));
+        EXPECT_EQ(readPage((home / ("page" + std::to_string(i))).string()), alone.out) << i;
+    }
+    EXPECT_FALSE(fs::exists(ini));
+    fs::remove_all(home);
 }
 
 }  // namespace

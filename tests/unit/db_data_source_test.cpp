@@ -218,5 +218,77 @@ TEST_F(Registration, RefusesAPathThatWouldAddLinesToTheFile) {
     EXPECT_EQ(testing::readFile(ini).find("evil"), std::string::npos);
 }
 
+// Connecting by the file's path, with no data source: what side-by-side tools do.
+class FileConnection : public Registration {
+protected:
+    void TearDown() override { db::UseConnectString(db::kConnectString); }
+};
+
+TEST_F(FileConnection, NamesTheDriverAndTheFileAndConnects) {
+    const std::string root = (dir / "plain").string() + "/";
+    makeDisc(root, "by file");
+    EXPECT_EQ(db::fileConnectString(root + "tavena.mdb"),
+              "ODBC;Driver=SQLite3;Database=" + root + "tavena.mdb;NoCreat=1;StepAPI=1");
+    db::UseConnectString(db::fileConnectString(root + "tavena.mdb"));
+    EXPECT_EQ(readMark(), "by file");
+    // Nothing was registered.
+    EXPECT_TRUE(section().empty());
+}
+
+TEST_F(FileConnection, PathsWithTheConnectionStringsOwnCharactersReachTheirFile) {
+    // Neither driver reads brace quoting; these characters pass as they are
+    // because the value ends only at ';'.
+    for (const char* folder : {"a=b", "c{d}e", "{lead", "tail}", "sp ace", "Диск"}) {
+        SCOPED_TRACE(folder);
+        const std::string root = (dir / folder).string() + "/";
+        makeDisc(root, folder);
+        db::UseConnectString(db::fileConnectString(root + "tavena.mdb"));
+        EXPECT_EQ(readMark(), folder);
+    }
+}
+
+TEST_F(FileConnection, ARelativePathIsMadeAbsolute) {
+    const fs::path here = fs::current_path();
+    fs::create_directories(dir / "rel");
+    fs::current_path(dir / "rel");
+    makeDisc("{cd}", "relative");
+    const std::string connect = db::fileConnectString("{cd}/tavena.mdb");
+    fs::current_path(here);
+    EXPECT_EQ(connect.find("Database=" + (dir / "rel" / "{cd}" / "tavena.mdb").string() + ";"),
+              connect.find("Database="));
+    db::UseConnectString(connect);
+    EXPECT_EQ(readMark(), "relative");
+}
+
+TEST_F(FileConnection, RefusesAPathThatWouldChangeTheString) {
+    for (const std::string folder : {"x;Database=elsewhere", "x;NoCreat=0", "line\nbreak"}) {
+        const std::string path = (dir / folder / "tavena.mdb").string();
+        try {
+            (void)db::fileConnectString(path);
+            ADD_FAILURE() << "accepted " << path;
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(FileConnection, AnAccessFileGetsTheMdbToolsDriverAndItsKey) {
+    const std::string root = (dir / "jet=1").string() + "/";
+    fs::create_directories(root);
+    testing::writeFile(root + "tavena.mdb", std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
+                                                std::string(4096, '\0'));
+    EXPECT_EQ(db::fileConnectString(root + "tavena.mdb"),
+              "ODBC;Driver=MDBTools;DBQ=" + root + "tavena.mdb");
+}
+
+TEST_F(FileConnection, AMissingFileIsNeitherCreatedNorConnected) {
+    const std::string root = (dir / "nothing").string() + "/";
+    fs::create_directories(root);
+    db::UseConnectString(db::fileConnectString(root + "tavena.mdb"));
+    db::CRecordset rs(db::recordType("CNom"));
+    EXPECT_THROW(rs.Open("nom"), DatabaseError);
+    EXPECT_FALSE(fs::exists(root + "tavena.mdb"));
+}
+
 }  // namespace
 }  // namespace kelmar

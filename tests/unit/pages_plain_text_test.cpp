@@ -35,5 +35,14 @@ TEST(PageToText, TablesBecomeAlignedColumnsWithSpans) {
     EXPECT_EQ(PageToText(html), "в  однина\n   a    bb\nx  cc\u0301c  d\n\n*\n");
 }
 
+TEST(OneLineField, EscapesWhatWouldEndTheFieldOrTheLine) {
+    EXPECT_EQ(OneLineField("a\r\nb\nc"), "a\\nb\\nc");
+    EXPECT_EQ(OneLineField("x\ty"), "x\\ty");
+    // A backslash is doubled, so "\\n" in the text stays two characters.
+    EXPECT_EQ(OneLineField("c:\\new"), "c:\\\\new");
+    EXPECT_EQ(OneLineField("ґава\u0301"), "ґава\u0301");
+    EXPECT_EQ(OneLineField(""), "");
+}
+
 }  // namespace
 }  // namespace kelmar::lookup

@@ -142,4 +142,30 @@ TEST_F(PageFilesTest, RemoveAllDeletesTheFiveFiles) {
     EXPECT_TRUE(fs::exists(m_dir / "other.tmp"));
 }
 
+TEST_F(PageFilesTest, InMemoryTheRingTurnsAndNoFileIsWritten) {
+    PageFiles pages{PageFiles::InMemory{}};
+    std::vector<std::string> shown, bytes;
+    pages.setView([&](const std::string& path) {
+        shown.push_back(path);
+        bytes.push_back(pages.memoryPage());
+    });
+    pages.WritePage("first");
+    WriteEmptyPage(pages);
+    {
+        pages.NextPageFile();
+        auto writer = pages.create();
+        writer.write("a");
+        writer.write("b");
+        writer.close();
+        EXPECT_THROW(writer.write("c"), kelmar::FileError);
+        pages.show();
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"blk$00.tmp", "blk$01.tmp", "blk$02.tmp"}));
+    EXPECT_EQ(bytes, (std::vector<std::string>{"first", std::string(kPageHead) + "</body></html>",
+                                               "ab"}));
+    EXPECT_EQ(pages.counter(), 3);
+    pages.RemoveAll();
+    EXPECT_FALSE(fs::exists("blk$00.tmp"));
+}
+
 }  // namespace
