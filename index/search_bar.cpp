@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/cp1251.h"
+#include "core/text_input.h"
 #include "index/word_list_pane.h"
 #include "platform/platform.h"
 #include "ui/wait_cursor.h"
@@ -60,7 +60,7 @@ void CFindForm::showEvent(QShowEvent* event) {
 void CFindForm::search() {
     WaitCursor(true);
     m_searchText = m_box->text();
-    const std::string text = cp1251::FromUtf16(m_searchText.toStdU16String());
+    const std::string text = text::TypedToWindows1251(m_searchText.toStdU16String());
     try {
         const bool scroll = !render::SearchCode(text).empty();
         const std::optional<int> row = m_ctx.road.SearchRow(text);

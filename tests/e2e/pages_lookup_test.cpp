@@ -90,6 +90,15 @@ TEST_F(LookupTool, TheDiscFolderComesFromKelmarCdByDefault) {
     EXPECT_NE(run.out.find("size=\"5\">g\xE0</font>"), std::string::npos);
 }
 
+TEST_F(LookupTool, TheWordIsComposedBeforeTheSearch) {
+    // "е" + U+0308 is "ё", which the letter code skips: the search is for ґава.
+    // Left decomposed, the "е" would count and land on яма.
+    const ToolRun run = runTool(base({"--word", "\u0435\u0308ґава", "--text"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ґава"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("яма"), std::string::npos) << run.out;
+}
+
 TEST_F(LookupTool, ExitCodes) {
     struct Case {
         std::vector<std::string> args;

@@ -143,6 +143,26 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    // Letters typed or pasted as a base letter and a combining mark search as
+    // the composed letter ("ё" itself the letter code skips).
+    void composedLetters_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("i diaeresis") << QString::fromUtf8("\u0456\u0308\u0430") << QStringLiteral("їа");
+        QTest::newRow("capital i diaeresis") << QString::fromUtf8("\u0406\u0308\u0431") << QStringLiteral("їб");
+        QTest::newRow("short i") << QString::fromUtf8("\u0438\u0306\u043e") << QStringLiteral("йо");
+        QTest::newRow("io") << QString::fromUtf8("\u0435\u0308\u0436") << QStringLiteral("жа");
+    }
+    void composedLetters() {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        type(typed);
+        QCOMPARE(QString::fromStdString(
+                     m_world->words[static_cast<std::size_t>(m_pane->currentRow())].utf8),
+                 found);
+        endWaitCursor();
+    }
+
     void edgesOfTheList() {
         // Past every headword: the last row.
         type(QStringLiteral("яяяя"));

@@ -13,6 +13,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/text_input.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
 #include "index/index_files.h"
@@ -227,7 +228,7 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
         db::Records().CNom.Open("nom");
     } else {
         db::Records().CNom.Open("nom");
-        const auto found = session.road().SearchRow(cp1251::FromUtf8(*o.word));
+        const auto found = session.road().SearchRow(text::TypedToWindows1251Utf8(*o.word));
         if (!found) throw Failure{"no headword to select for \"" + *o.word + "\""};
         row = *found;
     }
