@@ -108,6 +108,11 @@ bool Substitute(std::string& page, std::string_view token, std::string_view valu
     return replaced != 0;
 }
 
+std::string_view IndeclinableLabel(int typeCode) {
+    if (typeCode < kFirstIndeclinable || typeCode > kLastIndeclinable) return {};
+    return kIndeclinableLabels[static_cast<std::size_t>(typeCode - kFirstIndeclinable)];
+}
+
 std::string IndeclinablePage(std::string_view headword, std::int32_t homonym,
                              std::string_view comment, int typeCode) {
     std::string page(kPageHead);

@@ -20,6 +20,9 @@ namespace kelmar::render {
 // ctx.articleText). Returns 1.
 int ShowParadigm(ComposeContext& ctx, std::int32_t article);
 
+// The label of an indeclinable type code 31..52 (UTF-8); empty for another code.
+std::string_view IndeclinableLabel(int typeCode);
+
 // The bytes of the indeclinable page for a Windows-1251 headword, homonym
 // number, semantic comment and type code 31..52.
 std::string IndeclinablePage(std::string_view headword, std::int32_t homonym,

@@ -17,6 +17,8 @@ struct Case {
     const char* expected;  // UTF-8 of the Windows-1251 result
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const Case kCases[] = {
     {"i_diaeresis", "\u0456\u0308", "ї"},
     {"capital_i_diaeresis", "\u0406\u0308жак", "Їжак"},

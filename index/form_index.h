@@ -1,0 +1,155 @@
+// The form index: every form of every paradigm table and every indeclinable
+// headword, keyed by its letter code, each entry naming the headword's row
+// and the cell of the table where the form stands.
+//
+// Built from the data set through the record-set base (so it works on any
+// disc), kept in the user's cache folder, keyed by the files it came from.
+// The file is our own format, read through a read-only mapping with binary
+// search; nothing is loaded whole. A file that is short, damaged, of another
+// version or built from other files is never trusted: Open says so and the
+// caller builds it anew. Losing the file loses nothing.
+//
+// File layout (little-endian), each part 8-byte aligned:
+//   header (magic "KLMFORMS", version, sizes, checksum, source key, offsets)
+//   the database path
+//   rows:    per row: headword offset/length, letter-code offset/length,
+//            article number, homonym number, paradigm type, flags
+//   names:   the headwords with their stress marks (Windows-1251)
+//   codes:   the rows' letter codes (nom.Digit), two digits packed per byte
+//   keys:    sorted distinct form codes: (code offset, first entry), plus one
+//            closing key; a key's entries run to the next key's first
+//   pool:    the form codes, packed like the rows' codes
+//   entries: per form: row << 8 | cell, sorted by row and cell within a key
+// The checksum covers the whole file with its own field taken as zero.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelmar::index {
+
+// What a form index was built from: the database file and the index files.
+struct FormIndexSource {
+    std::string databasePath;
+    std::uint64_t databaseSize = 0;
+    std::int64_t databaseModifiedNs = 0;
+    std::array<std::uint64_t, 4> indexSizes{};  // rlist.orf, rlist.ind, tlist.orf, tlist.ind
+    bool operator==(const FormIndexSource&) const = default;
+};
+
+// Describes the files as they are now; throws kelmar::FileError when one of
+// them cannot be looked at.
+FormIndexSource DescribeFormIndexSource(const std::string& databasePath,
+                                        const std::string& programDir);
+
+// $XDG_CACHE_HOME/Zentari/Tavena/ (default ~/.cache/Zentari/Tavena/), then a
+// file named after the database path; empty when neither variable is set.
+std::string FormIndexCachePath(const std::string& databasePath);
+
+// Cells besides the table's placeholders 1..26.
+inline constexpr int kIndeclinableCell = 0;  // the indeclinable headword itself
+inline constexpr int kFootnoteCell = 27;     // the form a footnote names
+inline constexpr int kMaidenFootnoteCell = 28;  // the maiden name of the "lt" footnote
+// Entries keep rows in 24 bits.
+inline constexpr int kMaxFormIndexRows = 1 << 24;
+
+struct FormHit {
+    int row = 0;
+    int cell = 0;
+};
+
+struct FormHeadword {
+    std::string text;  // Windows-1251, stress marks as double quotes
+    std::int32_t article = 0;
+    std::int32_t homonym = 0;
+    int type = 0;  // paradigm type code
+    bool feminine = false;  // grammar code "ж"
+};
+
+// The cell's name in the table's own words (UTF-8), labels joined by ", ":
+// "МИНУЛИЙ ЧАС, чол. р.", "родовий, однина"; the indeclinable label for
+// cell 0; the footnote's words for the footnote cells. Empty when the type
+// has no such cell.
+std::string FormCellName(int typeCode, int cell, bool feminine = false);
+
+class FormIndex {
+public:
+    enum class OpenResult { Ok, Missing, Stale, Damaged };
+
+    FormIndex();
+    ~FormIndex();
+    FormIndex(const FormIndex&) = delete;
+    FormIndex& operator=(const FormIndex&) = delete;
+
+    // Maps the file and checks it whole: its structure, its checksum, and
+    // that it was built from expected. Anything but Ok leaves it closed.
+    OpenResult Open(const std::string& path, const FormIndexSource& expected);
+    // The same checks over bytes in memory (a copy is kept); with no expected
+    // source any source is taken.
+    OpenResult OpenBytes(std::string bytes, const FormIndexSource* expected = nullptr);
+    void Close();
+    bool isOpen() const { return m_size != 0; }
+
+    int rowCount() const;
+    std::size_t entryCount() const;
+    // The rows and cells of a form's letter code (two digits per letter, as
+    // AlphaToDigit makes it), by row and cell; empty for an unknown code.
+    std::vector<FormHit> Find(std::string_view letterCode) const;
+    // The row's headword; nothing for a row outside the index.
+    std::optional<FormHeadword> Headword(int row) const;
+    // The row the headword search lands on for a letter code: the first row
+    // whose code is not less; the last row past every headword.
+    int SearchRow(std::string_view letterCode) const;
+
+private:
+    OpenResult check(const FormIndexSource* expected);
+    std::string_view rowCode(int row) const;
+
+    struct Mapping;
+    std::unique_ptr<Mapping> m_mapping;
+    std::string m_bytes;
+    const unsigned char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+// The checksum of a form-index file's bytes (its own field taken as zero);
+// the fuzz target uses it to get past the check.
+std::uint64_t FormIndexChecksum(std::string_view bytes);
+// Where the checksum is stored in the file.
+inline constexpr std::size_t kFormIndexChecksumOffset = 24;
+
+// Builds the index in steps, for a caller that must stay responsive. Reads
+// through its own record sets (the program's instances keep their state).
+class FormIndexBuilder {
+public:
+    // rowCount: the word list's row count; rows of "nom" outside it are skipped.
+    FormIndexBuilder(FormIndexSource source, int rowCount, std::string outputPath);
+    ~FormIndexBuilder();
+    FormIndexBuilder(const FormIndexBuilder&) = delete;
+    FormIndexBuilder& operator=(const FormIndexBuilder&) = delete;
+
+    // Works for about budget (never much past it), then returns; true once
+    // the file is written (to a temporary file, then renamed). Throws
+    // kelmar::DatabaseError and kelmar::FileError; the builder is done then.
+    bool Step(std::chrono::steady_clock::duration budget);
+    bool done() const;
+    // 0..100.
+    int percent() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The whole build at once; progress gets the percent whenever it grows.
+void BuildFormIndex(const FormIndexSource& source, int rowCount, const std::string& outputPath,
+                    const std::function<void(int)>& progress = {});
+
+}  // namespace kelmar::index

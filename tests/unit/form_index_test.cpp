@@ -1,0 +1,270 @@
+// The form index over the sample dictionary of the build: which headwords and
+// cells a form leads to, and the cache file's life (stale, damaged, rebuilt).
+#include "index/form_index.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "core/cp1251.h"
+#include "core/errors.h"
+#include "db/data_source.h"
+#include "index/form_index_format.h"
+#include "index/index_files.h"
+#include "render/lookup_road.h"
+
+namespace kelmar::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using index::FormIndex;
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeAll(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A private copy of the sample's database (so it can be changed), the build's
+// index files, a private HOME and cache folder; one index built at the start.
+class FormIndexSample : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = fs::path(ORVELIA_TEST_TMP) / ("form-index-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "cd");
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("ODBCINI", (root / "home" / ".odbc.ini").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        fs::copy_file(fs::path(ORVELIA_CD_DIR) / db::kDatabaseFileName, database());
+        db::RegisterDataSource((root / "cd").string() + "/");
+        ASSERT_TRUE(files.Open(ORVELIA_PROGRAM_DIR, index::IndexFiles::Locking::Shared));
+        source = index::DescribeFormIndexSource(database(), ORVELIA_PROGRAM_DIR);
+        index::BuildFormIndex(source, files.rowCount(), cachePath());
+        ASSERT_EQ(forms.Open(cachePath(), source), FormIndex::OpenResult::Ok);
+    }
+    static void TearDownTestSuite() {
+        forms.Close();
+        files.Close();
+    }
+    static std::string database() { return (root / "cd" / db::kDatabaseFileName).string(); }
+    static std::string cachePath() { return index::FormIndexCachePath(database()); }
+
+    // "headword — cell" lines of a typed form, headwords without stress marks.
+    static std::set<std::string> linesOf(const FormIndex& fi, const std::string& utf8) {
+        std::set<std::string> lines;
+        for (const index::FormHit& hit :
+             fi.Find(render::SearchCode(cp1251::FromUtf8(utf8)))) {
+            const auto word = fi.Headword(hit.row);
+            std::string text = word->text;
+            std::erase(text, '"');
+            std::string line = cp1251::ToUtf8(text);
+            if (word->homonym) line += " " + std::to_string(word->homonym);
+            lines.insert(line + " — " + index::FormCellName(word->type, hit.cell, word->feminine));
+        }
+        return lines;
+    }
+
+    static inline fs::path root;
+    static inline index::IndexFiles files;
+    static inline index::FormIndexSource source;
+    static inline FormIndex forms;
+};
+
+struct FormCase {
+    const char* name;
+    const char* typed;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+const FormCase kFormCases[] = {
+    {"past_tense", "ходив", {"ходити — МИНУЛИЙ ЧАС, чол. р."}},
+    {"homonyms", "косою", {"коса 1 — орудний, однина", "коса 2 — орудний, однина"}},
+    // "до́брий, до́брого" in one cell: each variant is a form of its own.
+    {"variants",
+     "доброго",
+     {"добрий — знахідний, чол. р.", "добрий — родовий, чол. р.", "добрий — родовий, сер. р."}},
+    {"stress_and_case_blind", "МА́ТІР", {"мати — знахідний, однина"}},
+    {"shared_by_two_headwords",
+     "сьома",
+     {"сьомий — називний, жін. р.", "сім — орудний"}},
+    // A form that is another headword: the indeclinable headword is a form too.
+    {"equal_to_another_headword",
+     "чому",
+     {"що — давальний", "що — місцевий", "чому — прислівник"}},
+    {"noun_footnote", "ноги",
+     {"нога — родовий, однина", "нога — називний, множина", "нога — знахідний, множина",
+      "нога — кличний, множина", "нога — дві, три, чотири"}},
+    {"surname_footnote", "Казлаускене", {"Казлаускас — жіноче прізвище, в усіх відмінках"}},
+    {"unknown", "ґзґз", {}},
+    {"no_letters", "12 ab", {}},
+};
+
+class FormIndexForms : public FormIndexSample, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(FormIndexForms, LeadToTheirHeadwordsAndCells) {
+    const FormCase& c = GetParam();
+    const std::set<std::string> expected(c.lines.begin(), c.lines.end());
+    EXPECT_EQ(linesOf(forms, c.typed), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, FormIndexForms, ::testing::ValuesIn(kFormCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormIndexSample, RowsAndTheSearchLanding) {
+    EXPECT_EQ(forms.rowCount(), files.rowCount());
+    for (int row : {0, 1, files.rowCount() / 2, files.rowCount() - 1}) {
+        const auto word = forms.Headword(row);
+        ASSERT_TRUE(word);
+        std::string text = word->text;
+        std::erase(text, '"');
+        EXPECT_EQ(text, files.ReadHeadwordText(row).text) << row;
+        EXPECT_EQ(word->article, files.ReadArticleNumber(row)) << row;
+        // A headword's own code lands the search on its row (or an equal one before).
+        const int landed = forms.SearchRow(render::SearchCode(word->text));
+        EXPECT_LE(landed, row);
+        EXPECT_EQ(render::SearchCode(forms.Headword(landed)->text), render::SearchCode(word->text));
+    }
+    EXPECT_FALSE(forms.Headword(-1));
+    EXPECT_FALSE(forms.Headword(files.rowCount()));
+    EXPECT_EQ(forms.SearchRow("3333333333"), files.rowCount() - 1);
+    EXPECT_EQ(forms.SearchRow(""), 0);
+}
+
+TEST_F(FormIndexSample, BuiltInSmallStepsItIsTheSameFile) {
+    const fs::path sliced = root / "sliced.idx";
+    index::FormIndexBuilder builder(source, files.rowCount(), sliced.string());
+    int steps = 0, percent = 0;
+    while (!builder.Step(std::chrono::microseconds(1)) && steps < 1000000) {
+        EXPECT_GE(builder.percent(), percent);
+        percent = builder.percent();
+        ++steps;
+    }
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(builder.percent(), 100);
+    EXPECT_EQ(readAll(sliced), readAll(cachePath()));
+    // Written beside, then renamed: no temporary file stays.
+    for (const auto& e : fs::directory_iterator(root))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST_F(FormIndexSample, TheCacheFolder) {
+    EXPECT_EQ(cachePath().rfind((root / "cache").string() + "/Zentari/Tavena/forms-", 0), 0u);
+    EXPECT_NE(index::FormIndexCachePath("/other/tavena.mdb"), cachePath());
+    setenv("XDG_CACHE_HOME", "", 1);
+    EXPECT_EQ(index::FormIndexCachePath(database()).rfind(
+                  (root / "home").string() + "/.cache/Zentari/Tavena/forms-", 0),
+              0u);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+}
+
+// Every way a cache file can be wrong is seen, and the file is never used.
+TEST_F(FormIndexSample, AFileThatIsNotRightIsNeverTrusted) {
+    const std::string good = readAll(cachePath());
+    const fs::path copy = root / "case.idx";
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> change;
+        FormIndex::OpenResult result;
+    };
+    auto withChecksum = [](std::string bytes) {
+        const std::uint64_t sum = index::FormIndexChecksum(bytes);
+        std::memcpy(bytes.data() + index::kFormIndexChecksumOffset, &sum, sizeof sum);
+        return bytes;
+    };
+    const Case cases[] = {
+        {"unchanged", [](std::string b) { return b; }, FormIndex::OpenResult::Ok},
+        {"empty", [](std::string) { return std::string(); }, FormIndex::OpenResult::Damaged},
+        {"short", [](std::string b) { return b.substr(0, b.size() - 1); },
+         FormIndex::OpenResult::Damaged},
+        {"header_only", [](std::string b) { return b.substr(0, 64); },
+         FormIndex::OpenResult::Damaged},
+        {"one_byte_flipped",
+         [](std::string b) {
+             b[b.size() / 2] ^= 0x20;
+             return b;
+         },
+         FormIndex::OpenResult::Damaged},
+        {"other_version",
+         [&](std::string b) {
+             b[8] = 2;
+             return withChecksum(b);
+         },
+         FormIndex::OpenResult::Damaged},
+        {"keys_out_of_order_with_a_good_checksum",
+         [&](std::string b) {
+             // The first key's pool offset past the pool's end.
+             std::uint64_t keys = 0;
+             std::memcpy(&keys, b.data() + offsetof(index::form_file::Header, keysOffset), 8);
+             const std::uint32_t huge = 0xFFFFFFF0;
+             std::memcpy(b.data() + keys, &huge, 4);
+             return withChecksum(b);
+         },
+         FormIndex::OpenResult::Damaged},
+    };
+    for (const Case& c : cases) {
+        writeAll(copy, c.change(good));
+        FormIndex fi;
+        EXPECT_EQ(fi.Open(copy.string(), source), c.result) << c.name;
+        EXPECT_EQ(fi.isOpen(), c.result == FormIndex::OpenResult::Ok) << c.name;
+    }
+    FormIndex fi;
+    EXPECT_EQ(fi.Open((root / "none.idx").string(), source), FormIndex::OpenResult::Missing);
+}
+
+TEST_F(FormIndexSample, AChangedDatabaseOrIndexFileMakesItStale) {
+    struct Case {
+        const char* name;
+        std::function<void(index::FormIndexSource&)> change;
+    };
+    const Case cases[] = {
+        {"database_size", [](auto& s) { ++s.databaseSize; }},
+        {"database_time", [](auto& s) { s.databaseModifiedNs += 1; }},
+        {"database_path", [](auto& s) { s.databasePath += "x"; }},
+        {"index_file_size", [](auto& s) { ++s.indexSizes[3]; }},
+    };
+    for (const Case& c : cases) {
+        index::FormIndexSource other = source;
+        c.change(other);
+        FormIndex fi;
+        EXPECT_EQ(fi.Open(cachePath(), other), FormIndex::OpenResult::Stale) << c.name;
+    }
+}
+
+TEST_F(FormIndexSample, RebuiltAfterTheDatabaseChanged) {
+    // The database file touched: the description differs, the old file is stale,
+    // the rebuild replaces it and opens.
+    const fs::path db = database();
+    fs::last_write_time(db, fs::last_write_time(db) + std::chrono::seconds(5));
+    const index::FormIndexSource now = index::DescribeFormIndexSource(db, ORVELIA_PROGRAM_DIR);
+    EXPECT_NE(now, source);
+    FormIndex fi;
+    EXPECT_EQ(fi.Open(cachePath(), now), FormIndex::OpenResult::Stale);
+    index::BuildFormIndex(now, files.rowCount(), cachePath());
+    EXPECT_EQ(fi.Open(cachePath(), now), FormIndex::OpenResult::Ok);
+    EXPECT_EQ(linesOf(fi, "ходив"), std::set<std::string>{"ходити — МИНУЛИЙ ЧАС, чол. р."});
+    source = now;
+    ASSERT_EQ(forms.Open(cachePath(), source), FormIndex::OpenResult::Ok);
+}
+
+TEST_F(FormIndexSample, AnUnwritableCacheFolderIsAFileError) {
+    writeAll(root / "blocker", "x");
+    EXPECT_THROW(index::BuildFormIndex(source, files.rowCount(),
+                                       (root / "blocker" / "forms.idx").string()),
+                 FileError);
+}
+
+}  // namespace
+}  // namespace kelmar::testing
