@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,12 @@
 #include "core/text_input.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
+#include "index/form_index.h"
 #include "index/index_files.h"
 #include "render/lookup_road.h"
 #include "render/page_files.h"
 #include "render/template_store.h"
+#include "tools/kelmar_lookup/form_commands.h"
 #include "tools/kelmar_lookup/plain_text.h"
 
 namespace {
@@ -42,6 +45,7 @@ struct Options {
     DictionaryMode mode = DictionaryMode::Paradigm;
     std::string outFile;
     bool text = false;
+    kelmar::lookup::FormOptions forms;
 };
 
 struct UsageError {
@@ -87,6 +91,15 @@ constexpr OptionSpec kOptionTable[] = {
     {"--dict", true, [](Options& o, const std::string& v) { o.mode = parseDictionary(v); }},
     {"--out", true, [](Options& o, const std::string& v) { o.outFile = v; }},
     {"--text", false, [](Options& o, const std::string&) { o.text = true; }},
+    {"--form", true, [](Options& o, const std::string& v) { o.forms.form = v; }},
+    {"--list", true, [](Options& o, const std::string& v) { o.forms.list = v; }},
+    {"--limit", true,
+     [](Options& o, const std::string& v) {
+         const std::optional<long> n = kelmar::lookup::ParseLimit(v);
+         if (!n) throw UsageError{"not a limit: " + v};
+         o.forms.limit = *n;
+     }},
+    {"--json", false, [](Options& o, const std::string&) { o.forms.json = true; }},
 };
 
 Options parse(int argc, char** argv) {
@@ -106,6 +119,11 @@ Options parse(int argc, char** argv) {
         spec->apply(o, value);
     }
     const int chosen = int(o.row.has_value()) + int(o.word.has_value()) + int(o.all);
+    if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
+    if (o.forms.active()) {
+        if (chosen != 0) throw UsageError{"--form and --list go without --row, --word and --all"};
+        return o;
+    }
     if (chosen != 1) throw UsageError{"give one of --row, --word and --all"};
     return o;
 }
@@ -147,6 +165,8 @@ public:
         if (cd.empty()) throw UsageError{"no disc folder: give --cd or set KELMAR_CD"};
         const std::string database = withSlash(cd) + db::kDatabaseFileName;
         if (access(database.c_str(), R_OK) != 0) throw Failure{"missing file " + database};
+        m_database = database;
+        m_programDir = programDir;
         if (!m_index.Open(programDir, index::IndexFiles::Locking::Shared))
             throw Failure{"cannot open the index files in " + programDir};
         db::UseConnectString(db::fileConnectString(database));
@@ -158,6 +178,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     kelmar::index::IndexFiles& index() { return m_index; }
+    const std::string& database() const { return m_database; }
+    const std::string& programDir() const { return m_programDir; }
     kelmar::render::LookupRoad& road() { return m_road; }
 
     // The page of row in mode, or nullptr when the road shows none (the
@@ -169,6 +191,7 @@ public:
     }
 
 private:
+    std::string m_database, m_programDir;
     kelmar::index::IndexFiles m_index;
     kelmar::render::PageFiles m_pages;
     kelmar::render::LookupRoad m_road{m_index, kelmar::db::Records(), m_pages};
@@ -276,9 +299,25 @@ void exportAll(const Options& o, Session& session, Output& out) {
     }
 }
 
+// --form or --list over the form index, built first when it is not there.
+int answerForms(const Options& o, Session& session, Output& out) {
+    kelmar::index::FormIndex forms;
+    kelmar::lookup::OpenFormIndex(forms, session.index(), session.database(), session.programDir(),
+                                  STDERR_FILENO);
+    std::ostringstream text;
+    const int code = kelmar::lookup::RunFormCommand(o.forms, forms, text);
+    out.write(text.str());
+    return code;
+}
+
 int run(const Options& o) {
     Session session(o);
     Output out(o.outFile);
+    if (o.forms.active()) {
+        const int code = answerForms(o, session, out);
+        out.finish();
+        return code;
+    }
     if (o.all)
         exportAll(o, session, out);
     else
@@ -294,10 +333,10 @@ int main(int argc, char** argv) {
         return run(parse(argc, argv));
     } catch (const UsageError& e) {
         if (e.message.empty()) {
-            std::cout << kUsage;
+            std::cout << kUsage << kelmar::lookup::kFormUsage;
             return 0;
         }
-        std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n' << kUsage;
+        std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n' << kUsage << kelmar::lookup::kFormUsage;
         return 2;
     } catch (const Failure& e) {
         std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n';

@@ -1,0 +1,57 @@
+// kelmar-lookup's commands over the form index: --form WORD (the headwords
+// whose paradigm holds WORD, with the cells), --list PATTERN (headwords
+// matching * and ?, stress- and case-blind), --limit N, --json.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelmar::index {
+class FormIndex;
+class IndexFiles;
+}  // namespace kelmar::index
+
+namespace kelmar::lookup {
+
+struct FormOptions {
+    std::optional<std::string> form;  // UTF-8, as typed
+    std::optional<std::string> list;  // UTF-8 pattern
+    long limit = -1;                  // no limit
+    bool json = false;
+    bool active() const { return form || list; }
+};
+
+// The usage lines of these options.
+extern const std::string_view kFormUsage;
+
+// The value of --limit; nothing when it is not a count.
+std::optional<long> ParseLimit(const std::string& value);
+
+// What is wrong with the combination, if anything.
+std::optional<std::string> CheckFormOptions(const FormOptions& options);
+
+// Opens the form index of the data set from the user's cache folder, building
+// it first when it is missing, stale or damaged (a progress bar on err when
+// err is a terminal). The data source must be registered. Throws
+// kelmar::FileError and kelmar::DatabaseError.
+void OpenFormIndex(index::FormIndex& forms, const index::IndexFiles& files,
+                   const std::string& databasePath, const std::string& programDir, int errFd);
+
+// Runs --form or --list over an open form index, writing to out. Returns the
+// exit code: 0, or 1 when --form finds no headword.
+int RunFormCommand(const FormOptions& options, const index::FormIndex& forms, std::ostream& out);
+
+// A --list pattern (UTF-8, with * for any run of characters and ? for one),
+// matched against Windows-1251 headwords ignoring stress and case.
+class HeadwordPattern {
+public:
+    explicit HeadwordPattern(std::string_view utf8);
+    bool matches(std::string_view headword) const;
+
+private:
+    std::string m_pattern;  // lower-case Windows-1251, no stress marks
+};
+
+}  // namespace kelmar::lookup
