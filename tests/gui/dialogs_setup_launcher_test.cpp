@@ -204,6 +204,7 @@ private slots:
 
     // The real spawner on a staged disc folder; a wine stand-in first on the
     // PATH records how it was called, and so does an installer script.
+    // Without wine the PATH holds only a stand-in that may not be run.
     void installerStartsThroughWine_data() {
         QTest::addColumn<QByteArray>("installer");
         QTest::addColumn<bool>("wineOnPath");
@@ -211,7 +212,7 @@ private slots:
         const QByteArray windows = QByteArrayLiteral("MZ\x90\x00\x03\x00 a Windows program");
         const QByteArray script = QByteArrayLiteral("#!/bin/sh\necho installer > \"$0.ran\"\n");
         QTest::newRow("windows program, wine there") << windows << true << "wine %1";
-        QTest::newRow("windows program, no wine") << windows << false << "";
+        QTest::newRow("windows program, no runnable wine") << windows << false << "";
         QTest::newRow("program of this system") << script << true << "installer";
     }
     void installerStartsThroughWine() {
@@ -226,19 +227,20 @@ private slots:
                 QDir().mkpath(root + QStringLiteral("/bin")));
         const QString exe = root + QStringLiteral("/disc/inst.exe");
         const QString record = root + QStringLiteral("/wine-args");
-        const auto write = [](const QString& path, const QByteArray& bytes) {
+        const auto write = [](const QString& path, const QByteArray& bytes, bool runnable) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
             f.close();
-            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner |
+                             (runnable ? QFile::ExeOwner : QFile::Permissions()));
         };
-        write(exe, installer);
-        if (wineOnPath)
-            write(root + QStringLiteral("/bin/wine"),
-                  "#!/bin/sh\necho \"wine $*\" > '" + record.toUtf8() + "'\n");
+        write(exe, installer, true);
+        write(root + QStringLiteral("/bin/wine"),
+              "#!/bin/sh\necho \"wine $*\" > '" + record.toUtf8() + "'\n", wineOnPath);
         const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", (root + QStringLiteral("/bin:")).toUtf8() + oldPath);
+        const QByteArray bin = (root + QStringLiteral("/bin")).toUtf8();
+        qputenv("PATH", wineOnPath ? bin + ':' + oldPath : bin);
 
         platform::PosixSpawner real;
         Machine m;
