@@ -282,8 +282,9 @@ void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 const Refusal kRefusals[] = {
     {"ExistingOut", "", true, false, "", 2, "exists; give --force to replace it"},
     {"ExistingOutForced", "", true, true, "", 0, ""},
-    {"MissingSource", "missing.mdb", false, false, "", 1, "missing.mdb: "},
-    {"NotADatabase", "words.txt", false, false, "", 1, "words.txt: "},
+    {"MissingSource", "missing.mdb", false, false, "", 1, "missing.mdb: no such file"},
+    {"NotADatabase", "words.txt", false, false, "", 1, "words.txt: not an Access database"},
+    {"DamagedAccessFile", "head.mdb", false, false, "", 1, "head.mdb: the driver lists no tables"},
     {"OutInMissingFolder", "", false, false, "no/such", 1, "tavena-build: "},
 };
 
@@ -295,6 +296,12 @@ TEST_P(FromAccessRefusal, LeavesNothingHalfWritten) {
     if (*c.source) {
         source = m_dir / c.source;
         if (source.filename() == "words.txt") testing::writeText(source, "абетка\n");
+        // The first pages of a real file: its signature, but no catalog.
+        if (source.filename() == "head.mdb") {
+            const fs::path whole = testing::accessFixture("nwind.mdb");
+            if (!fs::exists(whole)) GTEST_SKIP() << "no Access fixture at " << whole;
+            testing::writeText(source, testing::readAll(whole).substr(0, 4096));
+        }
     } else if (!fs::exists(source)) {
         GTEST_SKIP() << "no Access fixture at " << source;
     }

@@ -102,37 +102,26 @@ struct Column {
     Kind kind;
 };
 
-// A connection to the Access file through the MDBTools driver (an SQLite
-// file through the SQLite driver), and one statement on it.
+// A connection to the Access file, and one statement on it.
 class AccessReader {
 public:
+    // The file's signature picks the driver, as for the program's own
+    // connection: MDBTools for an Access file, SQLite's for a copy (so a
+    // copy can be made again). Throws DatabaseError with the driver's message.
     explicit AccessReader(const fs::path& source) {
-        // The connect string cannot quote these; such a path is refused
-        // rather than let it add keys of its own.
-        const std::string path = source.string();
-        if (path.find_first_of(";{}") != std::string::npos ||
-            std::any_of(path.begin(), path.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-            throw DatabaseError(path + ": the driver cannot be given this path");
+        std::string in = db::fileConnectString(source.string());
+        static constexpr std::string_view kPrefix = "ODBC;";
+        if (in.starts_with(kPrefix)) in.erase(0, kPrefix.size());
         if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env) != SQL_SUCCESS)
             throw DatabaseError("The ODBC environment could not be created.");
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         check(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), SQL_HANDLE_ENV, m_env);
-        // An SQLite copy is read too (so a copy can be made again); any other
-        // file goes to MDBTools, whose message then says what is wrong.
-        const bool sqlite = platform::databaseFormat(path) == platform::DatabaseFormat::Sqlite3;
-        std::string in = std::string("DRIVER={") +
-                         platform::driverForFormat(sqlite ? platform::DatabaseFormat::Sqlite3
-                                                          : platform::DatabaseFormat::Jet) +
-                         "};DBQ=" + path + ";Database=" + path;
-        if (sqlite) in += ";NoCreat=1";
         const SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
                                               static_cast<SQLSMALLINT>(in.size()), nullptr, 0,
                                               nullptr, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
             const std::string message = db::DriverMessage(SQL_HANDLE_DBC, m_dbc);
-            throw DatabaseError(path + ": " +
-                                (message.empty() ? "the driver cannot open it" : message));
+            throw DatabaseError(message.empty() ? "the driver cannot open it" : message);
         }
         m_connected = true;
         check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt), SQL_HANDLE_DBC, m_dbc);
@@ -379,8 +368,23 @@ int ConvertFromAccess(const fs::path& source, const fs::path& out, const FromAcc
     db::UseCyrillicJet3Text();
     fs::path temp;
     try {
-        AccessReader access(source);
-        const std::vector<std::string> tables = access.tables();
+        std::optional<AccessReader> access;
+        std::vector<std::string> tables;
+        try {
+            // An unknown file would reach the SQLite driver, which lists no
+            // tables in it instead of failing.
+            if (platform::databaseFormat(source.string()) == platform::DatabaseFormat::Unknown) {
+                std::error_code exists;
+                throw DatabaseError(fs::exists(source, exists) ? "not an Access database"
+                                                               : "no such file");
+            }
+            access.emplace(source);
+            tables = access->tables();
+            // A damaged file may open and list nothing; that is no copy.
+            if (tables.empty()) throw DatabaseError("the driver lists no tables in it");
+        } catch (const std::exception& e) {
+            throw DatabaseError(source.string() + ": " + e.what());
+        }
         temp = makeTempFile(out);
         {
             Database db(temp.string());
@@ -389,7 +393,7 @@ int ConvertFromAccess(const fs::path& source, const fs::path& out, const FromAcc
             db.exec("PRAGMA synchronous = OFF");
             db.exec("BEGIN");
             for (const std::string& table : tables)
-                copyTable(access, db, table, options.progress, err);
+                copyTable(*access, db, table, options.progress, err);
             db.exec("COMMIT");
         }
         fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write |
