@@ -21,25 +21,11 @@
 #include <thread>
 
 #include "tests/bench/app_rss.h"
+#include "tests/bench/app_x11.h"
 
 namespace {
 
-std::string windowTitle(Display* dpy, Window w) {
-    static const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    static const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return title;
-}
+using kelmar::bench::windowTitle;
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

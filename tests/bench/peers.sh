@@ -1,0 +1,208 @@
+#!/bin/sh
+# Kelmar beside the dictionary programs of Debian (sdcv, goldendict), paired in
+# one run on the full-size synthetic set: the set is built, its paradigm
+# articles exported with kelmar-lookup --all and made a StarDict dictionary
+# with tabfile; then the console look-ups (hyperfine) and, under Xvfb with
+# openbox, each program in its own display and HOME, the start to the screen
+# settled, a look-up from the Enter key to the screen settled, and resident
+# memory after start and after LOOKUPS look-ups. Prints median, min and max
+# of RUNS runs and the ratios Kelmar / peer (at the median).
+#   peers.sh --kelmar K --lintova L --lookup T --build B --screen-bench P --work DIR
+#            [--runs N] [--lookups M] [--before-lookup T0] [--export-with T1]
+# --before-lookup measures another kelmar-lookup beside the first (an older
+# build); --export-with exports with another one (for a build without --all).
+set -eu
+RUNS=10 LOOKUPS=5000 BEFORE="" EXPORT=""
+while [ $# -gt 0 ]; do
+    case $1 in
+        --kelmar) KELMAR=$2 ;;
+        --lintova) LINTOVA=$2 ;;
+        --lookup) LOOKUP=$2 ;;
+        --build) BUILD=$2 ;;
+        --screen-bench) SCREEN=$2 ;;
+        --work) WORK=$2 ;;
+        --runs) RUNS=$2 ;;
+        --lookups) LOOKUPS=$2 ;;
+        --before-lookup) BEFORE=$2 ;;
+        --export-with) EXPORT=$2 ;;
+        *) echo "peers.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift 2
+done
+TABFILE=/usr/lib/stardict-tools/tabfile
+for tool in sdcv goldendict hyperfine openbox Xvfb setxkbmap "$TABFILE"; do
+    command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (scripts/install-deps)" >&2; exit 2; }
+done
+export LC_NUMERIC=C
+rm -rf "$WORK"
+mkdir -p "$WORK/dict" "$WORK/out"
+SET=$WORK/set
+"$BUILD" --synthetic 151973 "$SET" >/dev/null
+# The programs measured are copies: a rebuild during the run changes nothing.
+cp "$KELMAR" "$LINTOVA" "$SET/program/"
+cp "$LOOKUP" "$SET/program/kelmar-lookup"
+LOOKUP=$SET/program/kelmar-lookup
+if [ -n "$BEFORE" ]; then
+    cp "$BEFORE" "$SET/program/kelmar-lookup-before"
+    BEFORE=$SET/program/kelmar-lookup-before
+fi
+
+# The peers' dictionary: every paradigm article, headword TAB text.
+"${EXPORT:-$LOOKUP}" --program-dir "$SET/program" --cd "$SET/cd" --all --text --out "$WORK/kelmar.tab"
+cp "$WORK/kelmar.tab" "$WORK/dict/"
+(cd "$WORK/dict" && "$TABFILE" kelmar.tab >/dev/null 2>&1 && rm kelmar.tab)
+grep -q '^wordcount=151973$' "$WORK/dict/kelmar.ifo" || { echo "peers.sh: dictionary incomplete" >&2; exit 1; }
+# A hit from the middle of the list; a miss neither has; the typed look-ups
+# every 30th headword.
+HIT=$(sed -n '75001{s/\t.*//;p;q}' "$WORK/kelmar.tab")
+MISS=щщщщщщщ
+awk -F '\t' 'NR % 30 == 7 {print $1}' "$WORK/kelmar.tab" >"$WORK/words"
+
+stats() {  # values on stdin -> "median min max"
+    sort -n | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2;
+        printf "%.1f %.1f %.1f\n", m, v[1], v[NR]}'
+}
+row() {  # task unit "kelmar stats" "peer stats" peer-name
+    set -- "$1" "$2" $3 $4 "$5"
+    awk -v task="$1" -v unit="$2" -v km="$3" -v kn="$4" -v kx="$5" -v pm="$6" -v pn="$7" \
+        -v px="$8" -v peer="$9" 'BEGIN {
+        printf "| %s | %s %s (%s–%s) | %s %s %s (%s–%s) | %.2f |\n", task, km, unit, kn, kx,
+            peer, pm, unit, pn, px, km / pm }' | tee -a "$WORK/table"
+}
+: >"$WORK/table"
+
+# ---- console: hyperfine, both sides in one invocation, own HOMEs
+mkdir -p "$WORK/home-lookup" "$WORK/home-sdcv"
+K="env HOME=$WORK/home-lookup ODBCINI=$WORK/home-lookup/.odbc.ini $LOOKUP --program-dir $SET/program --cd $SET/cd --text --word"
+S="env HOME=$WORK/home-sdcv sdcv -n --data-dir $WORK/dict"
+console() {  # name word
+    set -- "$1" "$2"
+    extra=""
+    [ -n "$BEFORE" ] && extra="env HOME=$WORK/home-lookup ODBCINI=$WORK/home-lookup/.odbc.ini $BEFORE --program-dir $SET/program --cd $SET/cd --text --word $2"
+    # shellcheck disable=SC2086
+    hyperfine -N -w 5 -r $((RUNS * 5)) --export-json "$WORK/out/$1.json" \
+        "$K $2" "$S $2" ${extra:+"$extra"} >/dev/null 2>&1
+}
+run_times() {  # json index -> milliseconds of every run, one a line
+    tr -d ' \n' <"$1" | sed 's/"times":\[/\n/g' | sed -n "$(($2 + 2))p" |
+        sed 's/\].*//' | tr ',' '\n' | awk '{printf "%.2f\n", $1 * 1000}'
+}
+console hit "$HIT"
+console miss "$MISS"
+row "console look-up, a hit, whole process" ms "$(run_times "$WORK/out/hit.json" 0 | stats)" \
+    "$(run_times "$WORK/out/hit.json" 1 | stats)" sdcv
+row "console look-up, a miss" ms "$(run_times "$WORK/out/miss.json" 0 | stats)" \
+    "$(run_times "$WORK/out/miss.json" 1 | stats)" sdcv
+if [ -n "$BEFORE" ]; then
+    row "console look-up, a hit: this kelmar-lookup / the one before" ms \
+        "$(run_times "$WORK/out/hit.json" 0 | stats)" "$(run_times "$WORK/out/hit.json" 2 | stats)" before
+fi
+
+# ---- GUI: one X server with openbox per program
+startx() {  # name -> its display number in $WORK/NAME.display
+    # A display of our own: its lock file names our server.
+    n=200
+    while :; do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            xpid=$!
+            sleep 1
+            if kill -0 "$xpid" 2>/dev/null && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xpid" ]; then
+                break
+            fi
+            kill "$xpid" 2>/dev/null || true
+        fi
+        n=$((n + 1))
+        [ $n -lt 400 ] || { echo "peers.sh: no free X display" >&2; exit 1; }
+    done
+    echo "$n" >"$WORK/$1.display"
+    echo "$xpid" >"$WORK/$1.xpid"
+    # The Ukrainian layout: the look-ups are typed as a user types them.
+    DISPLAY=:$n setxkbmap ua
+    DISPLAY=:$n openbox >/dev/null 2>&1 &
+    echo $! >"$WORK/$1.wmpid"
+    sleep 1
+}
+stopx() { kill "$(cat "$WORK/$1.wmpid")" "$(cat "$WORK/$1.xpid")" 2>/dev/null || true; }
+trap 'stopx kelmar; stopx goldendict' EXIT
+startx kelmar
+startx goldendict
+
+KH=$WORK/home-kelmar GH=$WORK/home-goldendict
+mkdir -p "$KH/.config" "$KH/runtime" "$GH/runtime"
+chmod 700 "$KH/runtime" "$GH/runtime"
+if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf-\{0,1\}8'; then
+    mkdir -p "$WORK/locale"
+    localedef -i uk_UA -f UTF-8 "$WORK/locale/uk_UA.UTF-8" >/dev/null 2>&1 || true
+    KLOCPATH=$WORK/locale
+else
+    KLOCPATH=""
+fi
+kelmar_bench() {  # timed lookups -> output of one run
+    env DISPLAY=:"$(cat "$WORK/kelmar.display")" HOME="$KH" XDG_CONFIG_HOME="$KH/.config" \
+        XDG_RUNTIME_DIR="$KH/runtime" ODBCINI="$KH/.odbc.ini" KELMAR_CD="$SET/cd" \
+        ${KLOCPATH:+LOCPATH=$KLOCPATH} LC_ALL=uk_UA.UTF-8 \
+        "$SCREEN" ' - 1.0' "$WORK/words" "$1" "$2" 200 70 2600 -- "$SET/program/kelmar"
+    rm -f "$KH/.config/Zentari/Tavena.conf"
+}
+goldendict_bench() {
+    env DISPLAY=:"$(cat "$WORK/goldendict.display")" HOME="$GH" XDG_RUNTIME_DIR="$GH/runtime" \
+        LC_ALL=C.UTF-8 "$SCREEN" GoldenDict "$WORK/words" "$1" "$2" -1 -1 0 -- /usr/bin/goldendict
+}
+
+# goldendict: a first start writes its configuration; then the dictionary,
+# no network source, no scan pop-up, no tray icon, no hot keys; the next start
+# indexes the dictionary (once, not timed).
+gd_run() {  # seconds: start goldendict, stop it after the given time or when idle
+    env DISPLAY=:"$(cat "$WORK/goldendict.display")" HOME="$GH" XDG_RUNTIME_DIR="$GH/runtime" \
+        LC_ALL=C.UTF-8 goldendict >/dev/null 2>&1 &
+    pid=$!
+    last=-1 idle=0
+    for _ in $(seq $(($1 * 2))); do
+        sleep 0.5
+        cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo gone)
+        [ "$cpu" = gone ] && break
+        if [ "$cpu" = "$last" ]; then idle=$((idle + 1)); else idle=0; fi
+        last=$cpu
+        [ $idle -ge 6 ] && break
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+gd_run 10
+CONFIG=$GH/.config/goldendict/config
+[ -f "$CONFIG" ] || { echo "peers.sh: goldendict wrote no configuration" >&2; exit 1; }
+sed -i -e "s|<paths/>|<paths><path recursive=\"1\">$WORK/dict</path></paths>|" \
+    -e 's|\(<mediawiki [^>]*\)enabled="1"|\1enabled="0"|g' \
+    -e 's|<enableTrayIcon>1<|<enableTrayIcon>0<|' \
+    -e 's|<enableMainWindowHotkey>1<|<enableMainWindowHotkey>0<|' \
+    -e 's|<enableClipboardHotkey>1<|<enableClipboardHotkey>0<|' \
+    -e 's|<enableScanPopup>1<|<enableScanPopup>0<|' \
+    -e 's|<checkForNewReleases>1<|<checkForNewReleases>0<|' "$CONFIG"
+gd_run 300
+
+# RUNS starts, each with five timed look-ups, the two programs in turn.
+for i in $(seq "$RUNS"); do
+    kelmar_bench 5 5 >>"$WORK/out/kelmar.runs"
+    goldendict_bench 5 5 >>"$WORK/out/goldendict.runs"
+done
+# One long run each, side by side, for the memory after many look-ups.
+kelmar_bench 0 "$LOOKUPS" >"$WORK/out/kelmar.long" &
+goldendict_bench 0 "$LOOKUPS" >"$WORK/out/goldendict.long"
+wait
+field() { awk -v k="$1" '$1 == k {for (i = 2; i <= NF; ++i) print $i}' "$2"; }
+mib() { field "$1" "$2" | awk '{printf "%.1f\n", $1 / 1024}'; }
+row "GUI start to the first page painted" ms "$(field start_ms "$WORK/out/kelmar.runs" | stats)" \
+    "$(field start_ms "$WORK/out/goldendict.runs" | stats)" goldendict
+row "one look-up, key to screen settled" ms "$(field lookup_ms "$WORK/out/kelmar.runs" | stats)" \
+    "$(field lookup_ms "$WORK/out/goldendict.runs" | stats)" goldendict
+row "resident memory after start, all processes" MiB \
+    "$(mib rss_start_kb "$WORK/out/kelmar.runs" | stats)" \
+    "$(mib rss_start_kb "$WORK/out/goldendict.runs" | stats)" goldendict
+row "resident memory after 1,000 look-ups" MiB "$(mib rss_1000_kb "$WORK/out/kelmar.long" | stats)" \
+    "$(mib rss_1000_kb "$WORK/out/goldendict.long" | stats)" goldendict
+row "resident memory after $LOOKUPS look-ups" MiB \
+    "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $2 / 1024}' "$WORK/out/kelmar.long" | stats)" \
+    "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $2 / 1024}' "$WORK/out/goldendict.long" | stats)" \
+    goldendict
+echo "hit \"$HIT\", miss \"$MISS\"; $RUNS GUI starts and $((RUNS * 5)) timed look-ups a side; $((RUNS * 5)) console runs a side"
