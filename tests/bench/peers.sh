@@ -104,7 +104,8 @@ startx() {  # name -> its display number in $WORK/NAME.display
     n=200
     while :; do
         if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            # -noreset: the keyboard map set below outlives its client.
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
             xpid=$!
             sleep 1
             if kill -0 "$xpid" 2>/dev/null && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xpid" ]; then
@@ -117,11 +118,13 @@ startx() {  # name -> its display number in $WORK/NAME.display
     done
     echo "$n" >"$WORK/$1.display"
     echo "$xpid" >"$WORK/$1.xpid"
-    # The Ukrainian layout: the look-ups are typed as a user types them.
-    DISPLAY=:$n setxkbmap ua
     DISPLAY=:$n openbox >/dev/null 2>&1 &
     echo $! >"$WORK/$1.wmpid"
     sleep 1
+    # The Ukrainian layout: the look-ups are typed as a user types them.
+    DISPLAY=:$n setxkbmap ua
+    [ "$(DISPLAY=:$n setxkbmap -query | awk '$1 == "layout:" {print $2}')" = ua ] ||
+        { echo "peers.sh: the Ukrainian keyboard layout did not take" >&2; exit 1; }
 }
 stopx() { kill "$(cat "$WORK/$1.wmpid")" "$(cat "$WORK/$1.xpid")" 2>/dev/null || true; }
 trap 'stopx kelmar; stopx goldendict' EXIT
