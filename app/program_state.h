@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "db/record_types.h"
 #include "index/index_files.h"
 #include "render/lookup_road.h"
 #include "render/page_files.h"
@@ -35,6 +36,9 @@ struct ProgramState {
 
     // Opened at start-up, kept open until exit.
     index::IndexFiles index;
+    // The process-wide record sets, named here by start-up and reached by
+    // everything else through this reference.
+    db::RecordSets* records = nullptr;
     // The page-file ring in tempDir and the road of a lookup over it; made
     // when start-up reaches the building steps.
     std::unique_ptr<render::PageFiles> pages;

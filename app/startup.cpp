@@ -110,9 +110,10 @@ bool Startup::InitInstance() {
     m_fontInstalled = platform().fonts->add(m_fontPath);
 
     // 14. The page-file ring and the road; the article number text is "1".
+    m_state.records = &db::Records();
     m_state.pages = std::make_unique<render::PageFiles>(m_state.tempDir);
     m_state.road =
-        std::make_unique<render::LookupRoad>(m_state.index, db::Records(), *m_state.pages);
+        std::make_unique<render::LookupRoad>(m_state.index, *m_state.records, *m_state.pages);
     m_state.road->setWaitCursor(&ui::WaitCursor);
     m_ringMade = true;
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/strings.h"
+
 namespace kelmar::db {
 
 namespace {
@@ -105,20 +107,14 @@ std::string reestrFilter(std::int32_t article) { return "Reestr = " + std::to_st
 std::string idFilter(std::int32_t id) { return "ID = " + std::to_string(id); }
 std::string phraseologyTable(std::int32_t litera) { return "FArticle" + std::to_string(litera); }
 
-namespace {
-bool allDigits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-}  // namespace
-
 std::optional<std::string> referenceFilter(std::string_view digits) {
     // The number comes from page text: only plain digits reach the query.
-    if (digits.empty() || !allDigits(digits)) return std::nullopt;
+    if (digits.empty() || !AllDigits(digits)) return std::nullopt;
     return "Field1=" + std::string(digits);
 }
 
 std::optional<std::string> searchFilter(std::string_view letterCode) {
-    if (!allDigits(letterCode)) return std::nullopt;
+    if (!AllDigits(letterCode)) return std::nullopt;
     // No ORDER BY: the first record "nom" delivers is the first headword in
     // list order because the builder numbers ID in letter-code order (letter
     // codes never decrease as ID grows) and the index on Digit delivers the
@@ -157,14 +153,21 @@ RecordSets& Records() {
     return records;
 }
 
-void OpenParadigmSets() {
-    RecordSets& r = Records();
-    r.CNom.Open("nom");
-    for (int code : kOpenOrder) r.paradigm(code)->Open(paradigmTable(code).table);
+void OpenParadigmSets(RecordSets& records) {
+    records.CNom.Open("nom");
+    for (int code : kOpenOrder) records.paradigm(code)->Open(paradigmTable(code).table);
 }
 
-bool ForEachPhraseologyUnit(std::int32_t article, const UnitFn& unit, const FinishedFn& finished) {
-    RecordSets& r = Records();
+namespace {
+// CAntonim's article, or nothing when the record is not there.
+StoredArticle storedArticle(const CRecordset& antonimSet) {
+    if (antonimSet.IsEOF()) return std::nullopt;
+    return std::span<const unsigned char>(antonimSet.Binary(antonim::All));
+}
+}  // namespace
+
+bool ForEachPhraseologyUnit(RecordSets& r, std::int32_t article, const UnitFn& unit,
+                            const FinishedFn& finished) {
     CloseOnError guard{&r.CAntonim, &r.CFras};
     r.CFras.SetFilter(reestrFilter(article));
     r.CFras.Open("TCrossfras");
@@ -175,7 +178,7 @@ bool ForEachPhraseologyUnit(std::int32_t article, const UnitFn& unit, const Fini
     while (!r.CFras.IsEOF()) {
         r.CAntonim.SetFilter(idFilter(r.CFras.Long(fras::Article)));
         r.CAntonim.Open(phraseologyTable(r.CFras.Long(fras::Litera)));
-        unit(r.CFras.Text(fras::Fras), r.CAntonim.Binary(antonim::All));
+        unit(r.CFras.Text(fras::Fras), storedArticle(r.CAntonim));
         r.CAntonim.Close();
         r.CFras.MoveNext();
     }
@@ -184,19 +187,18 @@ bool ForEachPhraseologyUnit(std::int32_t article, const UnitFn& unit, const Fini
     return true;
 }
 
-void ForEachRelationArticle(Relation relation, std::int32_t article, const ArticleFn& fn,
-                            const FinishedFn& finished) {
+void ForEachRelationArticle(RecordSets& r, Relation relation, std::int32_t article,
+                            const ArticleFn& fn, const FinishedFn& finished) {
     const bool synonyms = relation == Relation::Synonyms;
     const char* crossTable = synonyms ? "TCrossSin" : "TCrossAnt";
     const char* articleTable = synonyms ? "ASin" : "AAnt";
-    RecordSets& r = Records();
     CloseOnError guard{&r.CAntonim, &r.CAntCross};
     r.CAntCross.SetFilter(articleFilter(article));
     r.CAntCross.Open(crossTable);
     while (!r.CAntCross.IsEOF()) {
         r.CAntonim.SetFilter(idFilter(r.CAntCross.Long(antcross::Field5)));
         r.CAntonim.Open(articleTable);
-        fn(r.CAntonim.Binary(antonim::All));
+        fn(storedArticle(r.CAntonim));
         r.CAntonim.Close();
         r.CAntCross.MoveNext();
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,10 @@ std::optional<std::string> searchFilter(std::string_view letterCode);
 // "FArticle" followed by the letter number n.
 std::string phraseologyTable(std::int32_t litera);
 
-// The process-wide record-set instances, created before start-up with no
-// connection and an empty filter.
+// The record-set instances. The program has one set for the whole process,
+// Records(), created before start-up with no connection and an empty filter;
+// start-up hands it to whatever reads the database, which works only on the
+// set it was given.
 struct RecordSets {
     CRecordset CNom, CFras, CAntCross, CAntonim;
     CRecordset CImen, CPrizv, CPrik, CZajm, CZajmpr, CDies, CDiepr, CDiedok, CChis, CChispr, CChis1,
@@ -71,32 +74,37 @@ struct RecordSets {
 };
 RecordSets& Records();
 
-// Opens CNom and the fifteen paradigm sets in the fixed order; throws on the
-// first failure, leaving the later ones unopened.
-void OpenParadigmSets();
+// Opens records.CNom and the fifteen paradigm sets in the fixed order; throws
+// on the first failure, leaving the later ones unopened.
+void OpenParadigmSets(RecordSets& records);
 
-// Phraseology access for article number a: opens CFras on "TCrossfras" with
-// "Reestr = a"; for each unit in delivery order opens CAntonim on
-// "FArticle"<Litera> with "ID = <Article>", calls unit(Fras, All) and closes
-// CAntonim. With no unit it closes CFras and returns false (finished is not
-// called). Otherwise it calls finished() at the end (the page is completed
-// and shown there), then closes CFras and returns true. Database errors
-// propagate (DatabaseError) after CFras and CAntonim are closed again; so do
-// the callbacks' exceptions.
-using UnitFn =
-    std::function<void(const std::string& fras, const std::vector<unsigned char>& article)>;
+// A stored article handed to a callback: the bytes of its All value, valid
+// for the call only, or nullopt when the cross-reference names an article
+// record that is not there (the page leaves it out).
+using StoredArticle = std::optional<std::span<const unsigned char>>;
 using FinishedFn = std::function<void()>;
-bool ForEachPhraseologyUnit(std::int32_t article, const UnitFn& unit,
+
+// Phraseology access for article number a, on records.CFras and
+// records.CAntonim: opens CFras on "TCrossfras" with "Reestr = a"; for each
+// unit in delivery order opens CAntonim on "FArticle"<Litera> with
+// "ID = <Article>", calls unit(Fras, its article) and closes CAntonim. With no
+// unit it closes CFras and returns false (finished is not called). Otherwise
+// it calls finished() at the end (the page is completed and shown there),
+// then closes CFras and returns true. Database errors propagate
+// (DatabaseError) after CFras and CAntonim are closed again; so do the
+// callbacks' exceptions.
+using UnitFn = std::function<void(const std::string& fras, StoredArticle article)>;
+bool ForEachPhraseologyUnit(RecordSets& records, std::int32_t article, const UnitFn& unit,
                             const FinishedFn& finished = {});
 
 // Synonym (TCrossSin/ASin) and antonym (TCrossAnt/AAnt) access for article
-// number a: opens CAntCross on the cross table with "Field1 = a"; for each
-// record opens CAntonim on the article table with "ID = <Field5>", calls
-// fn(All) and closes CAntonim; then calls finished() and closes CAntCross.
-// Errors as for ForEachPhraseologyUnit.
+// number a, on records.CAntCross and records.CAntonim: opens CAntCross on the
+// cross table with "Field1 = a"; for each record opens CAntonim on the article
+// table with "ID = <Field5>", calls fn(its article) and closes CAntonim; then
+// calls finished() and closes CAntCross. Errors as for ForEachPhraseologyUnit.
 enum class Relation { Synonyms, Antonyms };
-using ArticleFn = std::function<void(const std::vector<unsigned char>& article)>;
-void ForEachRelationArticle(Relation r, std::int32_t article, const ArticleFn& fn,
-                            const FinishedFn& finished = {});
+using ArticleFn = std::function<void(StoredArticle article)>;
+void ForEachRelationArticle(RecordSets& records, Relation r, std::int32_t article,
+                            const ArticleFn& fn, const FinishedFn& finished = {});
 
 }  // namespace kelmar::db

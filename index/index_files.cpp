@@ -7,9 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "core/errors.h"
+#include "core/letter_code.h"
+#include "core/strings.h"
 #include "lintova/lintova.h"
 
 namespace kelmar::index {
@@ -43,8 +44,7 @@ IndexFiles::~IndexFiles() { Close(); }
 
 bool IndexFiles::Open(const std::string& programDir, Locking locking) {
     Close();
-    std::string dir = programDir;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const std::string dir = WithSlash(programDir);
     for (int f = 0; f < FileCount; ++f) {
         m_paths[f] = dir + kFileNames[f];
         const int fd = ::open(m_paths[f].c_str(), O_RDONLY | O_CLOEXEC);
@@ -157,11 +157,7 @@ int IndexFiles::letterPosition(int letterNumber) const {
 }
 
 int IndexFiles::initialLetterOfRow(int row) const {
-    std::string text = ReadHeadwordText(row).text;
-    std::vector<char> code(text.size() * 2 + 1);
-    AlphaToDigit(text.data(), code.data());
-    if (code[0] == '\0') return 0;
-    return (code[0] - '0') * 10 + (code[1] - '0');
+    return InitialLetterNumber(ReadHeadwordText(row).text);
 }
 
 void IndexFiles::deriveLetterPositions() {

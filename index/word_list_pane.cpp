@@ -141,7 +141,7 @@ void CTrGr::initialUpdate(const render::ShowPageFn& viewNavigate) {
                                      ? QAbstractItemView::SelectItems
                                      : QAbstractItemView::SelectRows);
 
-    db::OpenParadigmSets();
+    db::OpenParadigmSets(m_ctx.records);
     m_model->setRows(m_ctx.index.rowCount());
     static_cast<WordListView*>(m_list)->refreshGeometry();
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/strings.h"
+
 namespace kelmar::platform {
 namespace {
 
@@ -22,11 +24,6 @@ std::string decodeField(std::string_view field) {
         out += field[i];
     }
     return out;
-}
-
-std::string withSlash(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
 }
 
 bool isNetworkType(std::string_view type) {
@@ -73,12 +70,12 @@ std::vector<Drive> DriveListFromMounts(const std::vector<MountEntry>& mounts,
     if (kelmarCd && *kelmarCd) {
         std::error_code ec;
         std::filesystem::path cd = std::filesystem::absolute(kelmarCd, ec);
-        drives.push_back({withSlash(ec ? std::string(kelmarCd) : cd.string()), DriveType::CdRom});
+        drives.push_back({WithSlash(ec ? std::string(kelmarCd) : cd.string()), DriveType::CdRom});
     }
     for (const MountEntry& mount : mounts) {
         DriveType type = MountDriveType(mount);
         if (type == DriveType::Unknown || mount.mountPoint.empty()) continue;
-        drives.push_back({withSlash(mount.mountPoint), type});
+        drives.push_back({WithSlash(mount.mountPoint), type});
     }
     return drives;
 }

@@ -5,13 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/strings.h"
+
 namespace kelmar::platform {
 namespace {
-
-std::string withSlash(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
 
 // A directory the page files can live in: private and short enough.
 bool usable(const std::string& path, uid_t uid) {
@@ -29,18 +26,18 @@ bool IsPrivateDirectory(const std::string& path, uid_t uid) {
 
 std::string PrivateTempDirectory(const char* xdgRuntimeDir, const char* tmpDir, uid_t uid) {
     if (xdgRuntimeDir && *xdgRuntimeDir && usable(xdgRuntimeDir, uid))
-        return withSlash(xdgRuntimeDir);
+        return WithSlash(xdgRuntimeDir);
     std::string base = tmpDir && *tmpDir ? tmpDir : "/tmp";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::string dir = base + "/kelmar-" + std::to_string(uid);
     // An existing entry is never loosened or reused unless it passes the check:
     // someone else may have put it there.
     if ((mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && usable(dir, uid))
-        return withSlash(dir);
+        return WithSlash(dir);
     // Then a fresh folder of a name nobody could guess, made private by mkdtemp.
     std::string fresh = dir + "-XXXXXX";
     if (fresh.size() + 1 > kMaxTempDirLength || !mkdtemp(fresh.data())) return {};
-    return usable(fresh, uid) ? withSlash(fresh) : std::string();
+    return usable(fresh, uid) ? WithSlash(fresh) : std::string();
 }
 
 }  // namespace kelmar::platform

@@ -1,8 +1,6 @@
 #include "render/lookup_road.h"
 
-#include <vector>
-
-#include "lintova/lintova.h"
+#include "core/letter_code.h"
 #include "render/compose_context.h"
 #include "render/paradigm_page.h"
 #include "render/phraseology_page.h"
@@ -39,15 +37,9 @@ const ArticleDictionary* articleDictionary(DictionaryMode mode) {
 }  // namespace
 
 std::string SearchCode(const std::string& windows1251Text) {
-    // AlphaToDigit writes two bytes per letter, so twice the text plus the end
-    // mark is always enough; the first 99 letters are kept.
-    std::vector<char> source(windows1251Text.begin(), windows1251Text.end());
-    source.push_back('\0');
-    std::vector<char> code(2 * windows1251Text.size() + 1, '\0');
-    AlphaToDigit(source.data(), code.data());
-    std::string result(code.data());
-    if (result.size() > 2 * kMaxCodeLetters) result.resize(2 * kMaxCodeLetters);
-    return result;
+    std::string code = LetterCode(windows1251Text);
+    if (code.size() > 2 * kMaxCodeLetters) code.resize(2 * kMaxCodeLetters);
+    return code;
 }
 
 LookupRoad::LookupRoad(index::IndexFiles& index, db::RecordSets& records, PageFiles& pages)
@@ -87,7 +79,7 @@ void LookupRoad::compose(int row, DictionaryMode mode, const WaitCursorFn& curso
     m_records.CNom.Requery();
     cursor(false);
 
-    ComposeContext context{m_pages, m_records, m_index, m_articleText, cursor};
+    ComposeContext context{m_pages, m_records, m_index, cursor};
     switch (mode) {
         case DictionaryMode::Paradigm:
             ShowParadigm(context, m_article);

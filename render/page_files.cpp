@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/strings.h"
 
 namespace kelmar::render {
 namespace {
@@ -21,9 +22,7 @@ std::string systemError(const char* what) {
 
 }  // namespace
 
-PageFiles::PageFiles(std::string tempDir) : m_tempDir(std::move(tempDir)) {
-    if (!m_tempDir.empty() && m_tempDir.back() != '/') m_tempDir += '/';
-}
+PageFiles::PageFiles(std::string tempDir) : m_tempDir(WithSlash(std::move(tempDir))) {}
 
 PageFiles::PageFiles(InMemory) : m_inMemory(true) {}
 
@@ -65,6 +64,10 @@ void PageFiles::Writer::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+void PageFiles::Writer::write(std::span<const unsigned char> bytes) {
+    write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void PageFiles::Writer::close() {

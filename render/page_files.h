@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,8 @@ public:
         Writer& operator=(const Writer&) = delete;
 
         void write(std::string_view bytes);
+        // Stored bytes (an article from the database), written unchanged.
+        void write(std::span<const unsigned char> bytes);
         void close();
 
     private:

@@ -141,7 +141,7 @@ std::string IndeclinablePage(std::string_view headword, std::int32_t homonym,
     return page;
 }
 
-int ShowParadigm(ComposeContext& ctx, std::int32_t /*article*/) {
+void ShowParadigm(ComposeContext& ctx, std::int32_t article) {
     if (ctx.waitCursor) ctx.waitCursor(true);
     const db::CRecordset& nom = ctx.records.CNom;
     const int typeCode = nom.Long(db::nom::Field5);
@@ -151,7 +151,7 @@ int ShowParadigm(ComposeContext& ctx, std::int32_t /*article*/) {
         db::CRecordset* rs = ctx.records.paradigm(typeCode);
         const std::string& tmpl = Template(type->templateId);
         if (rs && !tmpl.empty()) {
-            rs->SetFilter("Field1 = " + ctx.articleText);
+            rs->SetFilter(db::articleFilter(article));
             rs->Requery();
             // A headword without its paradigm record gets the empty page.
             if (!rs->IsEOF()) page = paradigmPage(*type, tmpl, nom, *rs);
@@ -164,7 +164,6 @@ int ShowParadigm(ComposeContext& ctx, std::int32_t /*article*/) {
         WriteEmptyPage(ctx.pages);
     else
         ctx.pages.WritePage(page);
-    return 1;
 }
 
 }  // namespace kelmar::render

@@ -11,14 +11,15 @@
 
 namespace kelmar::render {
 
-// Composes the page for the headword record CNom (filtered and re-queried by
-// the caller) and writes and shows it through ctx.pages. Turns the wait
-// cursor on and leaves it on. A type code outside 1..15 and 31..52, or a
-// paradigm record missing for the article, gives the empty page. Throws
+// Composes the page of article number `article` for the headword record
+// ctx.records.CNom (filtered on that article and re-queried by the caller):
+// the paradigm record of CNom's type code is selected with "Field1 = article".
+// Writes and shows the page through ctx.pages; turns the wait cursor on and
+// leaves it on. A type code outside 1..15 and 31..52, or a paradigm record
+// missing for the article, gives the empty page. Throws
 // kelmar::DatabaseError (requery) and kelmar::FileError (page file); then the
-// view is not told. The article argument is not used (the filters use
-// ctx.articleText). Returns 1.
-int ShowParadigm(ComposeContext& ctx, std::int32_t article);
+// view is not told.
+void ShowParadigm(ComposeContext& ctx, std::int32_t article);
 
 // The label of an indeclinable type code 31..52 (UTF-8); empty for another code.
 std::string_view IndeclinableLabel(int typeCode);

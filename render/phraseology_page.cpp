@@ -77,10 +77,9 @@ void ShowPhraseology(ComposeContext& context, std::int32_t article) {
     };
 
     int item = 2;
-    const auto unit = [&](const std::string& fras, const std::vector<unsigned char>& text) {
-        // The access sequence leaves CAntonim open on the unit's article; at
-        // end means the article record is missing, and the unit is left out.
-        if (db::Records().CAntonim.IsEOF()) return;
+    const auto unit = [&](const std::string& fras, db::StoredArticle text) {
+        // A unit whose article record is missing is left out.
+        if (!text) return;
         if (!out) open();
         const std::string number = std::to_string(item);
         for (auto piece : kItemReset) out->write(piece);
@@ -92,7 +91,7 @@ void ShowPhraseology(ComposeContext& context, std::int32_t article) {
         out->write(kBlockStart);
         out->write(number);
         out->write(kBlockStartEnd);
-        out->write(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        out->write(*text);
         out->write(kBlockEnd);
         ++item;
     };
@@ -109,7 +108,7 @@ void ShowPhraseology(ComposeContext& context, std::int32_t article) {
         out->close();
         context.pages.show();
     };
-    if (!db::ForEachPhraseologyUnit(article, unit, finished)) {
+    if (!db::ForEachPhraseologyUnit(context.records, article, unit, finished)) {
         // No page will load, so nothing else would turn the cursor off.
         if (context.waitCursor) context.waitCursor(false);
     }

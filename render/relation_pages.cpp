@@ -26,11 +26,11 @@ void showRelation(ComposeContext& context, const RelationPage& kind, std::int32_
     out.write(kPageHead);
     out.write(kind.fontOpen);
     db::ForEachRelationArticle(
-        kind.relation, article,
-        [&](const std::vector<unsigned char>& text) {
-            // CAntonim at end: the article record is missing; leave it out.
-            if (db::Records().CAntonim.IsEOF()) return;
-            out.write(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        context.records, kind.relation, article,
+        [&](db::StoredArticle text) {
+            // A cross-reference whose article record is missing is left out.
+            if (!text) return;
+            out.write(*text);
             out.write(kSeparator);
         },
         [&] {

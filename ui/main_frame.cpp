@@ -119,7 +119,7 @@ void C3WaySplitterFrame::createPanes() {
     m_context = std::make_unique<PaneContext>(PaneContext{
         .index = m_state.index,
         .road = *m_state.road,
-        .records = db::Records(),
+        .records = *m_state.records,
         .mode = m_state.mode,
         .cdRoot = m_state.cdRoot,
         .settings = &storedSettings(),

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     }
     const Workload w = makeWorkload(db);
 
-    kelmar::db::OpenParadigmSets();
+    kelmar::db::OpenParadigmSets(kelmar::db::Records());
     auto& r = kelmar::db::Records();
     struct Case {
         const char* name;

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kelmar::testing::UiWorld world("list_scroll_bench", kelmar::testing::UiWorld::Built{argv[1]});
-    kelmar::db::OpenParadigmSets();
+    kelmar::db::OpenParadigmSets(kelmar::db::Records());
     kelmar::ui::CTrGr pane(world.context);
     pane.resize(320, 720);
     pane.show();

@@ -79,7 +79,7 @@ struct Bench {
             throw std::runtime_error("index files");
         kelmar::db::RegisterDataSource((root / "set" / "cd").string() + "/");
         kelmar::render::LoadTemplates();
-        kelmar::db::OpenParadigmSets();
+        kelmar::db::OpenParadigmSets(kelmar::db::Records());
         pages = std::make_unique<kelmar::render::PageFiles>(memoryPages.string() + "/");
         diskPages = std::make_unique<kelmar::render::PageFiles>((root / "pages").string() + "/");
         road = std::make_unique<kelmar::render::LookupRoad>(index, kelmar::db::Records(), *pages);

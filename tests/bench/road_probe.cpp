@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     if (!index.Open((set / "program").string(), kelmar::index::IndexFiles::Locking::Shared)) return 1;
     kelmar::db::RegisterDataSource((set / "cd").string() + "/");
     kelmar::render::LoadTemplates();
-    kelmar::db::OpenParadigmSets();
+    kelmar::db::OpenParadigmSets(kelmar::db::Records());
     kelmar::render::PageFiles pages(std::string(argv[2]) + "/");
     kelmar::render::LookupRoad road(index, kelmar::db::Records(), pages);
 

@@ -66,7 +66,7 @@ TEST(LookupOnBuiltSet, EveryDictionaryGivesThePageOfTheRoad) {
     ASSERT_TRUE(index.Open(program, index::IndexFiles::Locking::Shared));
     db::RegisterDataSource(cd + "/");
     render::LoadTemplates();
-    db::OpenParadigmSets();
+    db::OpenParadigmSets(db::Records());
     fs::create_directories(root / "pages");
     render::PageFiles pages((root / "pages").string() + "/");
     std::string shown;

@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(PhraseologyInEngine, BlocksOpenAndCloseOnAClick) {
-    render::ComposeContext context{*pages, db::Records(), env->index(), std::string("20"), cursor};
+    render::ComposeContext context{*pages, db::Records(), env->index(), cursor};
     render::ShowPhraseology(context, 20);
     ASSERT_EQ(shown.size(), 1u);
     ASSERT_TRUE(load(shown.back()));
@@ -77,7 +77,7 @@ TEST_F(PhraseologyInEngine, BlocksOpenAndCloseOnAClick) {
 }
 
 TEST_F(PhraseologyInEngine, AHeadingUnderThePointerTurnsDarkRed) {
-    render::ComposeContext context{*pages, db::Records(), env->index(), std::string("40"), cursor};
+    render::ComposeContext context{*pages, db::Records(), env->index(), cursor};
     render::ShowPhraseology(context, 40);
     ASSERT_TRUE(load(shown.back()));
     const QString style = QStringLiteral(

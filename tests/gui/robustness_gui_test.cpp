@@ -39,7 +39,7 @@ private:
 private slots:
     void initTestCase() {
         m_world = std::make_unique<UiWorld>("robustness_gui_test");
-        kelmar::db::OpenParadigmSets();
+        kelmar::db::OpenParadigmSets(kelmar::db::Records());
         m_pane = std::make_unique<CTrGr>(m_world->context);
         m_pane->resize(320, 480);
         m_pane->show();

@@ -2,6 +2,7 @@
 // writer would type (the parser must report, never crash).
 #include <gtest/gtest.h>
 
+#include "core/letter_code.h"
 #include "tools/tavena_build/compiler.h"
 #include "tools/tavena_build/cross_references.h"
 #include "tools/tavena_build/source_parser.h"
@@ -43,7 +44,7 @@ TEST(BuilderStoredText, ConvertsStressAndRefusesWhatCannotBeStored) {
             EXPECT_NE(why.find(c.why), std::string::npos) << c.utf8 << ": " << why;
         }
     }
-    EXPECT_EQ(LetterCode("\xA5\xE0\"\xED\xEE\xEA"), "0501181915");
+    EXPECT_EQ(kelmar::LetterCode("\xA5\xE0\"\xED\xEE\xEA"), "0501181915");
     EXPECT_EQ(WithoutStress("\xEC\xE0\"\xF2\xE8"), "\xEC\xE0\xF2\xE8");
 }
 

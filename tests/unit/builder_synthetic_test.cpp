@@ -5,7 +5,7 @@
 #include <set>
 
 #include "index/index_files.h"
-#include "lintova/lintova.h"
+#include "core/letter_code.h"
 #include "tests/unit/builder_helpers.h"
 #include "tools/tavena_build/synthetic.h"
 
@@ -41,10 +41,7 @@ protected:
         m_db = std::make_unique<SqliteReader>(*s_out / "cd" / "tavena.mdb");
     }
     int initialLetter(int row) const {
-        std::string text = m_index.ReadHeadwordText(row).text;
-        std::vector<char> code(text.size() * 2 + 1);
-        AlphaToDigit(text.data(), code.data());
-        return code[0] ? (code[0] - '0') * 10 + (code[1] - '0') : 0;
+        return InitialLetterNumber(m_index.ReadHeadwordText(row).text);
     }
     std::set<std::string> column(const std::string& sql) const {
         std::set<std::string> s;

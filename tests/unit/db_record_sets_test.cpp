@@ -17,8 +17,9 @@ using db::Records;
 using db::RecordSets;
 using testing::blob;
 
-std::string text(const std::vector<unsigned char>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
+std::string text(db::StoredArticle article) {
+    if (!article) return "(missing)";
+    return std::string(article->begin(), article->end());
 }
 
 // A dictionary with every table; `without` is left out.
@@ -49,12 +50,14 @@ void makeDictionary(const fs::path& root, const std::string& without = {}) {
     db.insert("FArticle3", {7, blob("<p>сім</p>")});
     db.insert("FArticle3", {1, blob("чуже")});
     db.insert("FArticle12", {2, testing::Blob{}});
+    db.insert("TCrossfras", {4, 100, "без статті", 3, 99});  // FArticle3 has no 99
     db.insert("TCrossSin", {1, 100, 3});
     db.insert("TCrossSin", {2, 100, 1});
     db.insert("TCrossSin", {3, 300, 2});
     db.insert("TCrossSin", {4, 100, 2});
     for (int id = 1; id <= 3; ++id) db.insert("ASin", {id, blob("син" + std::to_string(id))});
     db.insert("TCrossAnt", {1, 100, 5});
+    db.insert("TCrossAnt", {2, 100, 8});  // AAnt has no 8
     db.insert("AAnt", {5, blob("ант5")});
 }
 
@@ -81,8 +84,8 @@ struct Page {
 Page phraseology(std::int32_t article, bool* any = nullptr) {
     Page page;
     const bool result = db::ForEachPhraseologyUnit(
-        article,
-        [&](const std::string& fras, const std::vector<unsigned char>& all) {
+        Records(), article,
+        [&](const std::string& fras, db::StoredArticle all) {
             EXPECT_TRUE(Records().CAntonim.IsOpen());
             page.parts.push_back(cp1251::ToUtf8(fras) + "|" + text(all));
         },
@@ -99,7 +102,7 @@ Page phraseology(std::int32_t article, bool* any = nullptr) {
 Page relation(db::Relation r, std::int32_t article) {
     Page page;
     db::ForEachRelationArticle(
-        r, article, [&](const std::vector<unsigned char>& all) { page.parts.push_back(text(all)); },
+        Records(), r, article, [&](db::StoredArticle all) { page.parts.push_back(text(all)); },
         [&] {
             EXPECT_TRUE(Records().CAntCross.IsOpen());
             ++page.finished;
@@ -113,7 +116,7 @@ TEST_F(RecordSetsTest, SixteenConnectionsAtStartNeverMoreThanNineteen) {
     if (testing::rerunInOwnProgram()) return;
     registerDictionary();
     EXPECT_EQ(CRecordset::liveConnections(), 0);
-    db::OpenParadigmSets();
+    db::OpenParadigmSets(Records());
     EXPECT_EQ(CRecordset::liveConnections(), 16);
     RecordSets& r = Records();
     EXPECT_TRUE(r.CNom.IsOpen());
@@ -124,25 +127,26 @@ TEST_F(RecordSetsTest, SixteenConnectionsAtStartNeverMoreThanNineteen) {
         bool any = false;
         const Page units = phraseology(100, &any);
         EXPECT_TRUE(any);
-        EXPECT_EQ(units.parts, (std::vector<std::string>{"бити байдики|<p>сім</p>", "м'ята|"}));
+        EXPECT_EQ(units.parts, (std::vector<std::string>{"бити байдики|<p>сім</p>", "м'ята|",
+                                                         "без статті|(missing)"}));
         EXPECT_EQ(units.finished, 1);
         EXPECT_EQ(CRecordset::liveConnections(), round == 0 ? 18 : 19);
         const Page synonyms = relation(db::Relation::Synonyms, 100);
         EXPECT_EQ(synonyms.parts, (std::vector<std::string>{"син3", "син1", "син2"}));
         EXPECT_EQ(synonyms.finished, 1);
         const Page antonyms = relation(db::Relation::Antonyms, 100);
-        EXPECT_EQ(antonyms.parts, (std::vector<std::string>{"ант5"}));
+        EXPECT_EQ(antonyms.parts, (std::vector<std::string>{"ант5", "(missing)"}));
         EXPECT_EQ(CRecordset::liveConnections(), 19);
     }
     // The two page instances kept their filters across the closes.
     EXPECT_EQ(r.CAntCross.Filter(), "Field1 = 100");
-    EXPECT_EQ(r.CAntonim.Filter(), "ID = 5");
+    EXPECT_EQ(r.CAntonim.Filter(), "ID = 8");
 }
 
 TEST_F(RecordSetsTest, SelectingAHeadwordAndItsParadigm) {
     if (testing::rerunInOwnProgram()) return;
     registerDictionary();
-    db::OpenParadigmSets();
+    db::OpenParadigmSets(Records());
     RecordSets& r = Records();
     r.CNom.SetFilter(db::articleFilter(100));
     r.CNom.Requery();
@@ -178,12 +182,11 @@ TEST_F(RecordSetsTest, AnAbandonedPageClosesWhatItOpened) {
     registerDictionary();
     {
         testing::SqliteFile db(root / "tavena.mdb");
-        db.insert("TCrossfras", {4, 400, "без статті", 4, 1});  // there is no FArticle4
+        db.insert("TCrossfras", {5, 400, "без таблиці", 4, 1});  // there is no FArticle4
     }
     RecordSets& r = Records();
     try {
-        db::ForEachPhraseologyUnit(400,
-                                   [](const std::string&, const std::vector<unsigned char>&) {});
+        db::ForEachPhraseologyUnit(r, 400, [](const std::string&, db::StoredArticle) {});
         ADD_FAILURE() << "no error";
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("no such table: FArticle4"), std::string::npos)
@@ -193,13 +196,13 @@ TEST_F(RecordSetsTest, AnAbandonedPageClosesWhatItOpened) {
     EXPECT_FALSE(r.CAntonim.IsOpen());
     // A renderer's own failure leaves them closed too.
     EXPECT_THROW(db::ForEachRelationArticle(
-                     db::Relation::Synonyms, 100,
-                     [](const std::vector<unsigned char>&) { throw std::runtime_error("page"); }),
+                     r, db::Relation::Synonyms, 100,
+                     [](db::StoredArticle) { throw std::runtime_error("page"); }),
                  std::runtime_error);
     EXPECT_FALSE(r.CAntCross.IsOpen());
     EXPECT_FALSE(r.CAntonim.IsOpen());
     // The next page works as before.
-    EXPECT_EQ(phraseology(100).parts.size(), 2u);
+    EXPECT_EQ(phraseology(100).parts.size(), 3u);
 }
 
 TEST_F(RecordSetsTest, OpenParadigmSetsStopsAtTheFailingTable) {
@@ -222,7 +225,7 @@ TEST_F(RecordSetsTest, OpenParadigmSetsStopsAtTheFailingTable) {
                                       &r.CDies,   &r.CImen,   &r.CPrik,   &r.CPrizv,
                                       &r.CPrizv1, &r.CPrizv2, &r.CZajm,   &r.CZajmpr};
                 try {
-                    db::OpenParadigmSets();
+                    db::OpenParadigmSets(r);
                     _exit(10);
                 } catch (const DatabaseError& e) {
                     if (std::string(e.what()).find(std::string("no such table: ") +

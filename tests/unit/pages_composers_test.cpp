@@ -13,12 +13,10 @@ namespace {
 
 using render::kPageHead;
 
-const std::string kArticleText = "1";
-
 class ComposerTest : public PagesTest {
 protected:
     render::ComposeContext context() {
-        return render::ComposeContext{*pages, db::Records(), env->index(), kArticleText, cursor};
+        return render::ComposeContext{*pages, db::Records(), env->index(), cursor};
     }
 };
 

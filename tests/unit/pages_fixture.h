@@ -18,7 +18,7 @@
 #include "db/data_source.h"
 #include "db/record_types.h"
 #include "index/index_files.h"
-#include "lintova/lintova.h"
+#include "core/letter_code.h"
 #include "render/page_files.h"
 #include "tests/unit/index_fixture.h"
 
@@ -48,13 +48,6 @@ inline const std::vector<FixtureWord>& fixtureWords() {
         {"ящик", 70, 31, true, false, false, "jsch"},
     };
     return words;
-}
-
-inline std::string letterCode(const std::string& windows1251) {
-    std::string source = windows1251;
-    std::vector<char> code(2 * source.size() + 1, '\0');
-    AlphaToDigit(source.data(), code.data());
-    return code.data();
 }
 
 // Stored articles (UTF-8 HTML, bytes as they reach the page).
@@ -113,7 +106,7 @@ inline void writeFixtureDatabase(const fs::path& file) {
         if (i == 0)
             for (int k = 0; k < 99; ++k) code += "01";
         else
-            code = letterCode(cp1251::FromUtf8(w.utf8));
+            code = LetterCode(cp1251::FromUtf8(w.utf8));
         db.insert("INSERT INTO nom VALUES (?,?,?,?,?,?,?,?,?)",
                   {std::to_string(i + 1), std::to_string(w.article), w.utf8, "0", "",
                    std::to_string(w.typeCode), "", "", code});
@@ -196,7 +189,7 @@ private:
         if (!m_index.Open((m_root / "program").string(), index::IndexFiles::Locking::Shared))
             ADD_FAILURE() << "index files";
         db::RegisterDataSource((m_root / "cd").string() + "/");
-        db::OpenParadigmSets();
+        db::OpenParadigmSets(db::Records());
     }
 
     fs::path m_root;

@@ -161,7 +161,7 @@ private:
             addParadigm(15, 1502, {});
         }
         db::RegisterDataSource((m_root / "cd").string() + "/");
-        db::OpenParadigmSets();
+        db::OpenParadigmSets(db::Records());
     }
     fs::path m_root;
 };
@@ -183,13 +183,12 @@ protected:
     // Selects the headword as the road does, then composes its page.
     std::string show(std::int64_t article) {
         db::RecordSets& records = db::Records();
-        m_articleText = std::to_string(article);
-        records.CNom.SetFilter("Field1 = " + m_articleText);
+        records.CNom.SetFilter(db::articleFilter(static_cast<std::int32_t>(article)));
         records.CNom.Requery();
         EXPECT_FALSE(records.CNom.IsEOF()) << article;
-        render::ComposeContext ctx{*m_pages, records, m_index, m_articleText,
+        render::ComposeContext ctx{*m_pages, records, m_index,
                                    [this](bool on) { m_cursor.push_back(on); }};
-        EXPECT_EQ(render::ShowParadigm(ctx, static_cast<std::int32_t>(article)), 1);
+        render::ShowParadigm(ctx, static_cast<std::int32_t>(article));
         EXPECT_FALSE(m_shown.empty());
         return m_shown.empty() ? std::string() : readFile(m_shown.back());
     }
@@ -217,7 +216,6 @@ protected:
     std::unique_ptr<render::PageFiles> m_pages;
     std::vector<std::string> m_shown;
     std::vector<bool> m_cursor;
-    std::string m_articleText;
     index::IndexFiles m_index;
 };
 
@@ -330,23 +328,22 @@ TEST_F(ParadigmPageTest, UnwritablePageFileRaisesAndTheViewIsNotTold) {
     bool told = false;
     pages.setView([&](const std::string&) { told = true; });
     db::RecordSets& records = db::Records();
-    m_articleText = "1";
-    records.CNom.SetFilter("Field1 = 1");
+    records.CNom.SetFilter(db::articleFilter(1));
     records.CNom.Requery();
-    render::ComposeContext ctx{pages, records, m_index, m_articleText, {}};
+    render::ComposeContext ctx{pages, records, m_index, {}};
     EXPECT_THROW(render::ShowParadigm(ctx, 1), FileError);
     EXPECT_FALSE(told);
 }
 
 TEST_F(ParadigmPageTest, DatabaseErrorLeavesTheViewAndTheRingAlone) {
     db::RecordSets& records = db::Records();
-    m_articleText = std::to_string(typeArticle(9));
-    records.CNom.SetFilter("Field1 = " + m_articleText);
+    const auto article = static_cast<std::int32_t>(typeArticle(9));
+    records.CNom.SetFilter(db::articleFilter(article));
     records.CNom.Requery();
-    // A filter the driver rejects makes the paradigm requery fail.
-    const std::string broken = m_articleText + " +";
-    render::ComposeContext ctx{*m_pages, records, m_index, broken, {}};
-    EXPECT_THROW(render::ShowParadigm(ctx, 9), DatabaseError);
+    // A paradigm set that cannot run its query makes the requery fail.
+    records.CChis.Close();
+    render::ComposeContext ctx{*m_pages, records, m_index, {}};
+    EXPECT_THROW(render::ShowParadigm(ctx, article), DatabaseError);
     EXPECT_TRUE(m_shown.empty());
     EXPECT_EQ(m_pages->counter(), 0);
     EXPECT_FALSE(fs::exists(m_dir / "blk$00.tmp"));

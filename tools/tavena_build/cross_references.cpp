@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "core/strings.h"
 #include "tools/tavena_build/stored_text.h"
 
 namespace kelmar::builder {
 namespace {
-
-bool allDigits(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::vector<std::string_view> splitBar(std::string_view s) {
     std::vector<std::string_view> parts;
@@ -94,13 +90,13 @@ std::string ResolveReferences(std::string_view line, const HeadwordFinder& finde
             continue;
         }
         if (!bad && parts.size() == 2) {
-            if (allDigits(parts[1]))
+            if (AllDigits(parts[1]))
                 homonym = std::stoi(std::string(parts[1].substr(0, 6)));
             else
                 target = parts[1];
         } else if (!bad && parts.size() == 3) {
             target = parts[1];
-            bad = !allDigits(parts[2]);
+            bad = !AllDigits(parts[2]);
             if (!bad) homonym = std::stoi(std::string(parts[2].substr(0, 6)));
         }
         if (bad) {

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "core/letter_code.h"
 #include "tools/tavena_build/compiler.h"
 #include "tools/tavena_build/cross_references.h"
 #include "tools/tavena_build/stored_text.h"

@@ -1,11 +1,8 @@
 #include "tools/tavena_build/stored_text.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "core/cp1251.h"
-#include "index/index_format.h"
-#include "lintova/lintova.h"
 
 namespace kelmar::builder {
 namespace {
@@ -85,8 +82,7 @@ std::string ToStored(std::string_view utf8, std::string& stored) {
             return "control character " + codePointName(cp);
         } else {
             const unsigned char b = cp1251::FromUnicode(cp);
-            // K would read back as the end of the text; it has no character anyway.
-            if ((b == '?' && cp != '?') || b == index::kHeadwordShift)
+            if (b == '?' && cp != '?')
                 return "character " + codePointName(cp) + " is not in Windows-1251";
             stored += static_cast<char>(b);
         }
@@ -111,14 +107,6 @@ std::string WithoutStress(std::string_view stored) {
     for (char c : stored)
         if (c != '"') out += c;
     return out;
-}
-
-std::string LetterCode(std::string_view stored) {
-    std::vector<char> source(stored.begin(), stored.end());
-    source.push_back('\0');
-    std::vector<char> code(stored.size() * 2 + 1, '\0');
-    AlphaToDigit(source.data(), code.data());
-    return code.data();
 }
 
 }  // namespace kelmar::builder

@@ -23,7 +23,4 @@ std::string StoredToUtf8(std::string_view stored);
 // Stored text without its stress marks.
 std::string WithoutStress(std::string_view stored);
 
-// The letter code of a stored text (AlphaToDigit).
-std::string LetterCode(std::string_view stored);
-
 }  // namespace kelmar::builder
