@@ -14,6 +14,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/strings.h"
 #include "core/text_input.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+using kelmar::WithSlash;
 using kelmar::render::DictionaryMode;
 
 constexpr std::string_view kUsage =
@@ -128,11 +130,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-std::string withSlash(std::string dir) {
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir;
-}
-
 std::string ownFolder() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -158,12 +155,12 @@ public:
     explicit Session(const Options& o) : m_pages(kelmar::render::PageFiles::InMemory{}) {
         using namespace kelmar;
         const std::string programDir =
-            withSlash(o.programDir.empty() ? ownFolder() : o.programDir);
+            WithSlash(o.programDir.empty() ? ownFolder() : o.programDir);
         std::string cd = o.cdDir;
         if (cd.empty())
             if (const char* env = std::getenv("KELMAR_CD")) cd = env;
         if (cd.empty()) throw UsageError{"no disc folder: give --cd or set KELMAR_CD"};
-        const std::string database = withSlash(cd) + db::kDatabaseFileName;
+        const std::string database = WithSlash(cd) + db::kDatabaseFileName;
         if (access(database.c_str(), R_OK) != 0) throw Failure{"missing file " + database};
         m_database = database;
         m_programDir = programDir;
@@ -274,7 +271,7 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
 void exportAll(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
     if (o.mode == DictionaryMode::Paradigm)
-        db::OpenParadigmSets();
+        db::OpenParadigmSets(db::Records());
     else
         db::Records().CNom.Open("nom");
     const auto dictionary = [&]() -> std::optional<index::Dictionary> {
