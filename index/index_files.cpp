@@ -26,6 +26,22 @@ std::int32_t littleEndian32(const unsigned char* b) {
                                      static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+// Opens a regular file read-only; -1 for anything else (a folder, a device, a
+// pipe: O_NONBLOCK keeps the open of a pipe from waiting for a writer) and,
+// when exclusive, for a file another process holds ("without sharing").
+int openRegularFile(const std::string& path, bool exclusive) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string DecodeHeadword(const unsigned char* field, std::size_t width) {
@@ -45,27 +61,33 @@ IndexFiles::~IndexFiles() { Close(); }
 bool IndexFiles::Open(const std::string& programDir, Locking locking) {
     Close();
     const std::string dir = WithSlash(programDir);
+    std::int64_t indSize = 0;
     for (int f = 0; f < FileCount; ++f) {
         m_paths[f] = dir + kFileNames[f];
-        const int fd = ::open(m_paths[f].c_str(), O_RDONLY | O_CLOEXEC);
-        // "Without sharing": a copy that already holds the files keeps them.
-        if (fd < 0 || (locking == Locking::Exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
-            if (fd >= 0) ::close(fd);
+        const int fd = openRegularFile(m_paths[f], locking == Locking::Exclusive);
+        if (fd < 0) {
             Close();
             return false;
         }
         m_fds[f] = fd;
+        if (f == RlistInd) {
+            struct stat st {};
+            indSize = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+        }
     }
-    struct stat st {};
-    const std::int64_t indSize = ::fstat(m_fds[RlistInd], &st) == 0 ? st.st_size : 0;
     if (indSize == static_cast<std::int64_t>(kBuiltInRowCount) * 4) {
         m_rowCount = kBuiltInRowCount;
         m_letterPositions = kBuiltInLetterPositions;
-    } else {
-        const std::int64_t rows = indSize / 4;
-        // A damaged, huge offset file must not make a list of billions of rows.
-        m_rowCount = rows > kBuiltInRowCount * 16 ? kBuiltInRowCount * 16 : static_cast<int>(rows);
+        return true;
+    }
+    const std::int64_t rows = indSize / 4;
+    m_rowCount = rows > kMaxRowCount ? kMaxRowCount : static_cast<int>(rows);
+    try {
         deriveLetterPositions();
+    } catch (const FileError&) {
+        // Files that cannot be read at start-up are files that cannot be opened.
+        Close();
+        return false;
     }
     return true;
 }

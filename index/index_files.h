@@ -36,8 +36,9 @@ public:
 
     // Opens rlist.orf, rlist.ind, tlist.orf, tlist.ind from programDir (a
     // folder path; a trailing '/' is optional). Returns false, with nothing left
-    // open, when any file cannot be opened or locked. Also derives the row count
-    // and letter positions (see rowCount()).
+    // open, when any file cannot be opened, is not a regular file or cannot be
+    // locked, and when a read fails while the letter positions are derived
+    // (see rowCount()); it throws nothing.
     bool Open(const std::string& programDir, Locking locking = Locking::Exclusive);
     void Close();
     bool isOpen() const { return m_fds[0] >= 0; }
@@ -49,8 +50,10 @@ public:
     std::string ReadTranscription(int row) const;
 
     // 151973 with the built-in letter positions when rlist.ind holds exactly
-    // that many offsets; otherwise the count of whole offsets in rlist.ind and
-    // positions found by a binary search over the headwords' initial letters.
+    // that many offsets; otherwise the count of whole offsets in rlist.ind (at
+    // most kMaxRowCount) and positions found by a binary search over the
+    // headwords' initial letters. A letter that begins no row gets the first
+    // row of a later letter, or the last row when no later letter has one.
     int rowCount() const { return m_rowCount; }
     // Letter number 1..33 -> first row of that letter (0 for Ь and out of range).
     int letterPosition(int letterNumber) const;

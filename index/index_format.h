@@ -15,6 +15,9 @@ inline constexpr int kMaxTranscriptionField = 200;  // L, bytes of a transcripti
 
 // The distribution's data: its row count and the first row of every initial letter.
 inline constexpr int kBuiltInRowCount = 151973;
+// The most rows a data set of another size may have: a damaged, huge offset
+// file must not make a list of billions of rows.
+inline constexpr int kMaxRowCount = kBuiltInRowCount * 16;
 inline constexpr int kLetterCount = 33;
 inline constexpr int kSoftSignLetter = 31;  // Ь begins no headword
 inline constexpr std::array<int, kLetterCount> kBuiltInLetterPositions = {

@@ -198,6 +198,37 @@ private slots:
         startup.ExitInstance(0);
     }
 
+    // An rlist.orf that opens but is no index file: the message of a missing
+    // one, quit code 0, and nothing aborts.
+    void unusableHeadwordFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        // Reads at an unmapped address fail, so deriving the letter positions does.
+        QTest::newRow("unreadable") << QStringLiteral("/proc/self/mem");
+    }
+    void unusableHeadwordFile() {
+        QFETCH(QString, kind);
+        const std::string program = m_dir + "program-" + std::to_string(++m_run) + "/";
+        fs::create_directories(program);
+        for (const char* f : {"rlist.ind", "tlist.orf", "tlist.ind"})
+            fs::copy_file(m_program + f, program + f, fs::copy_options::overwrite_existing);
+        if (kind == QStringLiteral("folder"))
+            fs::create_directory(program + "rlist.orf");
+        else
+            fs::create_symlink(kind.toStdString(), program + "rlist.orf");
+        StagedMachine machine(program, m_cd, tempDir());
+        app::ProgramState state;
+        app::Startup startup(state);
+        startup.InitInstance();
+        QCOMPARE(machine.messages.size(), std::size_t{1});
+        QCOMPARE(machine.messages[0].text,
+                 QString::fromUtf8("Відсутні потрібні файли. Переінсталюйте програму."));
+        QCOMPARE(startup.pendingQuit(), std::optional<int>(0));
+        QVERIFY(!startup.frame());
+        QVERIFY(!state.index.isOpen());
+        startup.ExitInstance(0);
+    }
+
     void placementAtTheStoredRectangle_data() {
         QTest::addColumn<QString>("position");
         QTest::addColumn<QRect>("expected");  // width/height -1: the minimum size

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "core/errors.h"
 #include "index_fixture.h"
@@ -167,6 +170,71 @@ TEST_F(IndexFilesTest, OpenFailsWithoutAnyOfTheFourFiles) {
         EXPECT_FALSE(idx.Open(dir.string())) << missing;
         EXPECT_FALSE(idx.isOpen());
     }
+}
+
+// A name that opens but is not a regular file is not an index file: a folder
+// (open(O_RDONLY) succeeds on one), a device, a pipe (whose open must not wait
+// for a writer).
+TEST_F(IndexFilesTest, OpenFailsWhenAFileIsNotARegularFile) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"folder", "rlist.orf", [](const fs::path& p) { fs::create_directory(p); }},
+        {"folder", "tlist.ind", [](const fs::path& p) { fs::create_directory(p); }},
+        {"device", "rlist.ind", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"pipe", "tlist.orf", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " is a " + c.name);
+        fs::remove_all(dir);
+        writeIndex(dir, {{.article = 1, .text = kBaba}}, {"a"});
+        fs::remove(dir / c.file);
+        c.make(dir / c.file);
+        for (auto locking : {IndexFiles::Locking::Exclusive, IndexFiles::Locking::Shared}) {
+            IndexFiles idx;
+            EXPECT_FALSE(idx.Open(dir.string(), locking));
+            EXPECT_FALSE(idx.isOpen());
+        }
+    }
+    // Through a link to a regular file it is one.
+    fs::remove_all(dir);
+    writeIndex(dir / "real", {{.article = 5, .text = kBaba}}, {"a"});
+    for (const char* f : {"rlist.orf", "rlist.ind", "tlist.orf", "tlist.ind"})
+        fs::create_symlink(dir / "real" / f, dir / f);
+    IndexFiles idx;
+    ASSERT_TRUE(idx.Open(dir.string()));
+    EXPECT_EQ(idx.ReadArticleNumber(0), 5);
+}
+
+// /proc/self/mem is a regular file whose reads at an unmapped address fail
+// (EIO): a headword file that cannot be read.
+constexpr const char* kUnreadable = "/proc/self/mem";
+
+TEST_F(IndexFilesTest, AFailingReadWhileDerivingLetterPositionsFailsTheOpen) {
+    writeIndex(dir, {{.article = 1, .text = kBaba}, {.article = 2, .text = kVoda}}, {"a", "b"});
+    fs::remove(dir / "rlist.orf");
+    fs::create_symlink(kUnreadable, dir / "rlist.orf");
+    IndexFiles idx;
+    EXPECT_FALSE(idx.Open(dir.string()));  // no exception
+    EXPECT_FALSE(idx.isOpen());
+    EXPECT_EQ(idx.rowCount(), 0);
+}
+
+TEST_F(IndexFilesTest, AFailingReadAfterTheOpenRaisesTheFileError) {
+    // Full size: the built-in positions, so the open reads nothing.
+    std::string ind;
+    for (int i = 0; i < kBuiltInRowCount; ++i) put32(ind, 0);
+    writeFile(dir / "rlist.ind", ind);
+    fs::create_symlink(kUnreadable, dir / "rlist.orf");
+    writeFile(dir / "tlist.ind", "");
+    writeFile(dir / "tlist.orf", "");
+    IndexFiles idx;
+    ASSERT_TRUE(idx.Open(dir.string()));
+    EXPECT_THROW(idx.ReadHeadwordText(0), kelmar::FileError);
+    EXPECT_THROW(idx.ReadArticleNumber(7), kelmar::FileError);
+    EXPECT_THROW(idx.HasDictionaryArticle(7, Dictionary::Antonyms), kelmar::FileError);
 }
 
 TEST_F(IndexFilesTest, SecondExclusiveReaderIsRefusedButSharedReadersAreNot) {
