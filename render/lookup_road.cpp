@@ -111,10 +111,19 @@ std::optional<int> LookupRoad::SearchRow(const std::string& windows1251Text) {
         row = currentRecordRow();
     } else {
         db::CRecordset& nom = m_records.CNom;
+        std::string previous = nom.Filter();
         nom.SetFilter(*db::searchFilter(code));  // the code holds digits only
         nom.Requery();
-        // Past every headword: the nearest headword is the last one.
-        row = nom.IsEOF() ? m_index.rowCount() - 1 : nom.Long(db::nom::ID) - 1;
+        if (nom.IsEOF()) {
+            // Past every headword: the nearest headword is the last one. The
+            // current headword record stays the one it was, so that a
+            // dictionary switch still finds the selected row.
+            nom.SetFilter(std::move(previous));
+            nom.Requery();
+            row = m_index.rowCount() - 1;
+        } else {
+            row = nom.Long(db::nom::ID) - 1;
+        }
     }
     if (row < 0 || row >= m_index.rowCount()) return std::nullopt;
     return row;

@@ -48,7 +48,8 @@ public:
     // nothing when the text's first Ukrainian letter is the soft sign. A text
     // without Ukrainian letters gives the current record's row; a text past
     // every headword gives the last row. Only the first 99 letters count.
-    // Leaves CNom on the found record; throws kelmar::DatabaseError.
+    // Leaves CNom on the found record; past every headword it stays on the
+    // record that was current. Throws kelmar::DatabaseError.
     std::optional<int> SearchRow(const std::string& windows1251Text);
 
     // 1 and "1" before the first selection.

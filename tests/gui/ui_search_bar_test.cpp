@@ -175,6 +175,25 @@ private slots:
         endWaitCursor();
     }
 
+    void dictionarySwitchAfterSearchingPastTheEndTwice() {
+        // The second search re-queries to nothing and selects no new row; the
+        // switch must still find the selected row and write its page.
+        // ("яя" is a headword here: three letters lie past every one.)
+        const int last = static_cast<int>(m_world->words.size()) - 1;
+        type(QStringLiteral("яяя"));
+        type(QStringLiteral("яяя"));
+        QCOMPARE(m_pane->currentRow(), last);
+        const std::size_t pages = m_world->shown.size();
+        m_pane->onDictionaryCommand(kelmar::ui::kCommandSynonyms);
+        QCOMPARE(m_world->shown.size(), pages + 1);
+        QCOMPARE(m_pane->currentRow(), last);
+        m_pane->onDictionaryCommand(kelmar::ui::kCommandParadigm);
+        QCOMPARE(m_world->shown.size(), pages + 2);
+        QVERIFY(m_world->lastPage().find(m_world->words.back().utf8) != std::string::npos);
+        QVERIFY(m_world->errors.empty());
+        endWaitCursor();
+    }
+
     void pasteKeys() {
         QLineEdit* box = m_bar->searchBox();
         box->setFocus();

@@ -144,6 +144,20 @@ TEST_F(RoadTest, SearchFindsTheFirstHeadwordNotBeforeTheText) {
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(RoadTest, SearchPastEveryHeadwordKeepsTheCurrentHeadwordRecord) {
+    // The dictionary switch re-selects CNom.ID - 1: after an empty re-query it
+    // must still be the selected row, also when the last row is selected already.
+    road->SelectRow(2, DictionaryMode::Paradigm);
+    EXPECT_EQ(road->SearchRow(cp1251::FromUtf8("яя")), 6);
+    EXPECT_EQ(road->currentRecordRow(), 2);
+    road->SelectRow(6, DictionaryMode::Paradigm);
+    for (int search = 0; search < 2; ++search) {
+        EXPECT_EQ(road->SearchRow(cp1251::FromUtf8("яя")), 6);
+        EXPECT_EQ(road->currentRecordRow(), 6) << "search " << search;
+    }
+    EXPECT_EQ(db::Records().CNom.Filter(), "Field1 = 70");
+}
+
 TEST_F(RoadTest, SearchStopsAtTheSoftSign) {
     road->SelectRow(4, DictionaryMode::Paradigm);
     for (const char* text : {"ьа", "Ьа", "x ь"})
