@@ -5,7 +5,9 @@
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineHistory>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -98,6 +100,7 @@ private:
 CKelmarView::CKelmarView(PaneContext& context, QWidget* parent)
     : QWebEngineView(parent), m_ctx(context) {
     setObjectName(QStringLiteral("articleView"));
+    installPage();
     // Composers leave the wait cursor on; a finished page ends one level of it.
     connect(this, &QWebEngineView::loadFinished, this, [this] {
         WaitCursor(false);
@@ -110,6 +113,23 @@ CKelmarView::CKelmarView(PaneContext& context, QWidget* parent)
 
 CKelmarView::~CKelmarView() {
     if (m_ctx.writeSettings) m_ctx.writeSettings();
+}
+
+void CKelmarView::installPage() {
+    // A profile of the view's own, off the record: no cache, cookies or
+    // history reach the disc, and its interceptor sees every request.
+    auto* profile = new QWebEngineProfile(this);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    profile->setUrlRequestInterceptor(new PageRequestInterceptor(m_policy, profile));
+    InstallPageSchemeHandler(profile, m_policy);
+    connect(profile, &QWebEngineProfile::downloadRequested, profile,
+            [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    auto* page = new CKelmarPage(m_policy, profile, this);
+    // The page goes before its profile (the engine wants it so).
+    profile->setParent(page);
+    setPage(page);
 }
 
 void CKelmarView::installDoubleClickScript() {
@@ -136,15 +156,14 @@ void CKelmarView::initialUpdate() { Navigate(m_ctx.cdRoot + "k.htm"); }
 
 void CKelmarView::Navigate(const std::string& path) {
     const QString file = QString::fromStdString(path);
+    m_policy.allowPage(file);
+    if (PageSchemeRegistered()) {
+        load(PageSchemeUrl(file));
+        return;
+    }
     const QUrl url = QUrl::fromLocalFile(file);
     if (!isHtmlFile(file)) {
-        // The engine would show a .tmp page as plain text: it gets the bytes as
-        // HTML, through our scheme where the program registered it.
-        if (PageSchemeRegistered()) {
-            InstallPageSchemeHandler(page()->profile());
-            load(PageSchemeUrl(file));
-            return;
-        }
+        // The engine would show a .tmp page as plain text: it gets the bytes as HTML.
         QFile page(file);
         if (page.open(QIODevice::ReadOnly)) {
             setContent(page.readAll(), QStringLiteral("text/html;charset=utf-8"), url);
@@ -153,6 +172,12 @@ void CKelmarView::Navigate(const std::string& path) {
         // Unreadable: let the engine report it in its own way.
     }
     load(url);
+}
+
+QString CKelmarView::pagePath() const {
+    const QUrl shown = url();
+    if (const std::optional<QString> path = PageSchemePath(shown)) return *path;
+    return shown.toLocalFile();
 }
 
 bool CKelmarView::followCrossReference(const std::string& html) {

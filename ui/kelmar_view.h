@@ -2,14 +2,15 @@
 // update, ends the wait cursor when a page has loaded, and follows a
 // double-clicked cross-reference into the word list.
 //
-// Page files (*.tmp) are given to the engine as HTML with the file's own URL
-// as base; .htm/.html load by file URL. The user's clipboard is never used.
+// Every page goes through our page scheme (one origin); the view loads what
+// its page policy allows and nothing else. The user's clipboard is never used.
 #pragma once
 
 #include <QWebEngineView>
 #include <string>
 
 #include "index/pane_context.h"
+#include "ui/page_policy.h"
 
 class QWebChannel;
 
@@ -34,6 +35,8 @@ public:
 
     // Shows the page file at path (asynchronous; loadFinished ends the wait cursor).
     void Navigate(const std::string& path);
+    // The file of the page shown (whatever URL carries it); empty for none.
+    QString pagePath() const;
 
     // The cross-reference lookup on the HTML of a selection and its enclosing
     // element: the marked row scrolled to second place and selected. Returns
@@ -48,7 +51,10 @@ private:
     friend class CrossReferenceBridge;
     void installDoubleClickScript();
 
+    void installPage();
+
     PaneContext& m_ctx;
+    PagePolicy m_policy;
     CTrGr* m_list = nullptr;
     QWebChannel* m_channel = nullptr;
     CrossReferenceBridge* m_bridge = nullptr;

@@ -3,31 +3,54 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "ui/page_policy.h"
+
 namespace kelmar::ui {
 namespace {
 
 const QByteArray kScheme = QByteArrayLiteral("kelmar-page");
+const QString kHost = QStringLiteral("pages");
 bool g_registered = false;
+
+bool isUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// Ring files are ours, UTF-8 HTML. A start or help page that is UTF-8 is
+// served as such; any other says its charset itself or gets the view's
+// default (the Cyrillic code page).
+QByteArray mimeType(const QString& path, const QByteArray& bytes) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("tmp")) return QByteArrayLiteral("text/html;charset=utf-8");
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+        return isUtf8(bytes) ? QByteArrayLiteral("text/html;charset=utf-8")
+                             : QByteArrayLiteral("text/html");
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
+}
 
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    PageSchemeHandler(const PagePolicy& policy, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), m_policy(policy) {}
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
-        const QString path = job->requestUrl().path();
-        // Only the five page files: the scheme is no way into other files.
-        static const QRegularExpression pageName(QStringLiteral("^blk\\$0[0-4]\\.tmp$"));
-        if (!pageName.match(QFileInfo(path).fileName()).hasMatch()) {
-            job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        const std::optional<QString> path = PageSchemePath(job->requestUrl());
+        // The scheme is no way into other files.
+        if (!path || !m_policy.allowsFile(*path)) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        QFile file(path);
+        QFile file(*path);
         if (!file.open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -35,8 +58,11 @@ public:
         auto* body = new QBuffer(job);
         body->setData(file.readAll());
         body->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), body);
+        job->reply(mimeType(*path, body->data()), body);
     }
+
+private:
+    const PagePolicy& m_policy;
 };
 
 }  // namespace
@@ -53,17 +79,22 @@ void RegisterPageScheme() {
 
 bool PageSchemeRegistered() { return g_registered; }
 
-void InstallPageSchemeHandler(QWebEngineProfile* profile) {
+void InstallPageSchemeHandler(QWebEngineProfile* profile, const PagePolicy& policy) {
     if (!g_registered || !profile || profile->urlSchemeHandler(kScheme)) return;
-    profile->installUrlSchemeHandler(kScheme, new PageSchemeHandler(profile));
+    profile->installUrlSchemeHandler(kScheme, new PageSchemeHandler(policy, profile));
 }
 
 QUrl PageSchemeUrl(const QString& path) {
     QUrl url;
     url.setScheme(QString::fromLatin1(kScheme));
-    url.setHost(QStringLiteral("pages"));
+    url.setHost(kHost);
     url.setPath(path);
     return url;
+}
+
+std::optional<QString> PageSchemePath(const QUrl& url) {
+    if (url.scheme() != QLatin1String(kScheme) || url.host() != kHost) return std::nullopt;
+    return url.path();
 }
 
 }  // namespace kelmar::ui

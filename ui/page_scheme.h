@@ -1,24 +1,31 @@
-// Page files reach the web engine through our own URL scheme, as UTF-8 HTML:
-// QWebEngineView::setContent takes at most about 2 MB (a long stored article
-// is larger) and keeps every page it was given for the rest of the run. The
-// scheme serves only the files of the page-file ring, read whole.
+// Every page reaches the web engine through our own URL scheme, with one
+// host, so that all pages are one origin and share one renderer. Page files
+// (*.tmp) are served as UTF-8 HTML: the engine would show them as text by
+// their suffix, and its content call takes at most about 2 MB (a long
+// stored article is larger) and keeps every page it was given. The scheme
+// serves only the files the view's page policy allows, read whole.
 #pragma once
 
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 class QWebEngineProfile;
 
 namespace kelmar::ui {
 
+class PagePolicy;
+
 // Registers the scheme; must run before the QApplication is made.
 void RegisterPageScheme();
 // Whether RegisterPageScheme ran in this process.
 bool PageSchemeRegistered();
-// Installs the handler on the profile once (a no-op after the first call or
-// when the scheme is not registered).
-void InstallPageSchemeHandler(QWebEngineProfile* profile);
-// The scheme URL for a page file.
+// Installs the handler on the profile, serving what policy allows (a no-op
+// when the scheme is not registered). The policy outlives the profile.
+void InstallPageSchemeHandler(QWebEngineProfile* profile, const PagePolicy& policy);
+// The scheme URL for a file.
 QUrl PageSchemeUrl(const QString& path);
+// The file a scheme URL names; nullopt for any other URL.
+std::optional<QString> PageSchemePath(const QUrl& url);
 
 }  // namespace kelmar::ui

@@ -233,7 +233,7 @@ private slots:
         QItemSelectionModel* selection = m_state.list->wordList()->selectionModel();
         QVERIFY(!selection->isRowSelected(row, QModelIndex()));
         QVERIFY(selection->currentIndex().row() != row);
-        QTRY_COMPARE_WITH_TIMEOUT(m_frame->articleView()->url().toLocalFile(),
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->articleView()->pagePath(),
                                   QString::fromStdString(m_state.programDir + "info.htm"), 20000);
         // Without a program directory: the current directory, '/', "info.htm".
         const std::string programDir = m_state.programDir;

@@ -115,8 +115,7 @@ private slots:
     }
 
     void startPageIsKhtmFromTheDisc() {
-        QCOMPARE(m_view->url(),
-                 QUrl::fromLocalFile(QString::fromStdString(m_world->cdRoot + "k.htm")));
+        QCOMPARE(m_view->pagePath(), QString::fromStdString(m_world->cdRoot + "k.htm"));
         QCOMPARE(
             evaluate(QStringLiteral("document.getElementById('start').textContent")).toString(),
             QStringLiteral("Початок"));

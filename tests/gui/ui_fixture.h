@@ -35,6 +35,8 @@ struct UiWord {
     bool phraseology = false, synonyms = false, antonyms = false;
     std::string synonymHtml;  // stored synonym article, when synonyms
     std::string antonymHtml;  // stored antonym article, when antonyms
+    // Phraseology units of the headword (text, stored article), when phraseology.
+    std::vector<std::pair<std::string, std::string>> units = {};
 };
 
 // Words in letter-code order; articles differ from row + 1 on purpose.
@@ -121,7 +123,7 @@ inline void writeDatabase(const std::string& file, const std::vector<UiWord>& wo
         sql.createTable(db::paradigmTable(code).table, r.paradigm(code)->type());
     sql.createTable("TCrossfras", r.CFras.type());
     for (const char* t : {"TCrossSin", "TCrossAnt"}) sql.createTable(t, r.CAntCross.type());
-    for (const char* t : {"ASin", "AAnt"}) sql.createTable(t, r.CAntonim.type());
+    for (const char* t : {"ASin", "AAnt", "FArticle1"}) sql.createTable(t, r.CAntonim.type());
     sql.exec("BEGIN");
     int key = 1;
     for (std::size_t row = 0; row < words.size(); ++row) {
@@ -140,6 +142,14 @@ inline void writeDatabase(const std::string& file, const std::vector<UiWord>& wo
         };
         if (w.synonyms) relation("TCrossSin", "ASin", w.synonymHtml);
         if (w.antonyms) relation("TCrossAnt", "AAnt", w.antonymHtml);
+        for (const auto& [unit, html] : w.units) {
+            sql.exec("INSERT INTO TCrossfras (ID, Reestr, Fras, Litera, Article) VALUES (" +
+                     std::to_string(key) + ", " + std::to_string(w.article) + ", " +
+                     quoted(unit) + ", 1, " + std::to_string(key) + ")");
+            sql.exec("INSERT INTO FArticle1 VALUES (" + std::to_string(key) + ", " + hexBlob(html) +
+                     ")");
+            ++key;
+        }
     }
     sql.exec("COMMIT");
 }
