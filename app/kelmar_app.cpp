@@ -4,14 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include "app/about_box.h"
 #include "app/message_box.h"
 #include "core/errors.h"
-#include "ui/page_scheme.h"
+#include "ui/web_engine_setup.h"
 
 namespace kelmar::app {
 namespace {
@@ -26,21 +24,7 @@ void onTerminate(int) {
 
 }  // namespace
 
-void PrepareWebEngine() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Pages too large for the engine's content call come through our scheme.
-    ui::RegisterPageScheme();
-    // The engine reports its GL set-up on stderr; the program stays quiet.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    if (geteuid() != 0) return;
-    // The engine's sandbox refuses to run as root.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--no-sandbox")) {
-        if (!flags.isEmpty()) flags += ' ';
-        flags += "--no-sandbox";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
-}
+void PrepareWebEngine() { ui::PrepareWebEngine(); }
 
 CKelmarApp::CKelmarApp(int& argc, char** argv) : QApplication(argc, argv), m_startup(State()) {
     setApplicationName(QString::fromLatin1(kAppTitle));

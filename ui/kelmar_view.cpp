@@ -15,6 +15,7 @@
 #include "ui/cross_reference.h"
 #include "ui/page_scheme.h"
 #include "ui/wait_cursor.h"
+#include "ui/web_engine_setup.h"
 
 namespace kelmar::ui {
 namespace {
@@ -116,6 +117,8 @@ CKelmarView::~CKelmarView() {
 }
 
 void CKelmarView::installPage() {
+    // The engine reads its switches when the first page is made: now.
+    ChooseCompositing();
     // A profile of the view's own, off the record: no cache, cookies or
     // history reach the disc, and its interceptor sees every request.
     auto* profile = new QWebEngineProfile(this);

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= selections; ++i) {
         failed += select() ? 0 : 1;
         // The trend tells a leak from caches that fill up and stay.
-        if (i % 2000 == 0)
+        if (i % 1000 == 0)
             std::printf(
                 "after %d selections: program %.1f MiB, with the engine's processes %.1f MiB\n", i,
                 mib(bench::processRssKb(getpid())), mib(bench::treeRssKb(getpid())));

@@ -35,7 +35,7 @@ if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf-\{0,1\}8'; then
 fi
 export LC_ALL=uk_UA.UTF-8
 
-"$WORK/program/kelmar" >"$WORK/kelmar.out" 2>&1 &
+"$WORK/program/kelmar" >"$WORK/kelmar.out" 2>"$WORK/kelmar.err" &
 PID=$!
 trap 'kill $PID 2>/dev/null || true' EXIT
 # The ASCII tail of the title "\"Орвелія\" - 1.0" matches in any locale.
@@ -84,8 +84,7 @@ for n in 0 1 2 3 4; do
     [ ! -e "$WORK/runtime/blk\$0$n.tmp" ] || fail "page file $n left behind"
 done
 grep -q '^Position=' "$WORK/home/.config/Zentari/Tavena.conf" || fail "settings not stored"
-# Nothing of ours on stdout/stderr; the engine's own "[pid:tid:...]" log lines aside.
-if grep -v '^\[[0-9:/.]*:[A-Z]*:' "$WORK/kelmar.out" | grep -q .; then
-    fail "kelmar wrote: $(cat "$WORK/kelmar.out")"
-fi
+# Nothing on stdout or stderr in normal use, the web engine's lines included.
+[ ! -s "$WORK/kelmar.out" ] || fail "kelmar wrote on stdout: $(cat "$WORK/kelmar.out")"
+[ ! -s "$WORK/kelmar.err" ] || fail "kelmar wrote on stderr: $(cat "$WORK/kelmar.err")"
 echo "app_e2e: ok, screenshot $SHOT"

@@ -1,0 +1,71 @@
+// How the web engine is started: software compositing where the only GL is
+// a software rasteriser (as under Xvfb), the GPU left alone where one exists.
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QWebEnginePage>
+#include <memory>
+
+#include "tests/gui/ui_fixture.h"
+#include "ui/kelmar_view.h"
+#include "ui/web_engine_setup.h"
+
+using kelmar::testing::UiWorld;
+using kelmar::ui::CKelmarView;
+
+class EngineSetupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void softwareRenderers_data() {
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("softpipe") << QStringLiteral("softpipe") << true;
+        QTest::newRow("swiftshader") << QStringLiteral("Google SwiftShader") << true;
+        QTest::newRow("no gl") << QString() << true;
+        QTest::newRow("intel") << QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)")
+                               << false;
+        // LLVM in the name is the shader compiler of a real GPU, not llvmpipe.
+        QTest::newRow("radeon") << QStringLiteral(
+                                       "AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)")
+                                << false;
+        QTest::newRow("nvidia") << QStringLiteral("NVIDIA GeForce GTX 1060/PCIe/SSE2") << false;
+    }
+    void softwareRenderers() {
+        QFETCH(QString, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(kelmar::ui::IsSoftwareRenderer(renderer), software);
+    }
+
+    // Xvfb has only Mesa's software GL: neither the engine nor the view's
+    // scene uses GL, and the page is still drawn.
+    void underXvfbTheViewDrawsWithoutGl() {
+        UiWorld world("ui_engine_setup_test");
+        kelmar::testing::writeFile(world.cdRoot + "k.htm",
+                                   "<html><body style=\"background: #ff0000\"></body></html>");
+        CKelmarView view(world.context);
+        QVERIFY(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--disable-gpu"));
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.initialUpdate();
+        QVERIFY(loaded.wait(20000));
+        // The view draws through a Qt Quick widget: its scene has no GL.
+        auto* scene = qobject_cast<QQuickWidget*>(view.focusProxy());
+        QVERIFY(scene && scene->quickWindow()->rendererInterface());
+        QCOMPARE(scene->quickWindow()->rendererInterface()->graphicsApi(),
+                 QSGRendererInterface::Software);
+        QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().pixelColor(200, 150), QColor(Qt::red),
+                                  10000);
+    }
+};
+
+int main(int argc, char** argv) {
+    kelmar::ui::PrepareWebEngine();
+    QApplication app(argc, argv);
+    EngineSetupTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "ui_engine_setup_test.moc"
