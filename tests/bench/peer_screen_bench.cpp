@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -392,6 +393,19 @@ int main(int argc, char** argv) {
     const auto painted = settledPicture(s, main, start, std::max(skipMs, 1000) + 1500, 500, 30000);
     std::printf("start_ms %.1f\n", msBetween(start, painted));
     std::printf("rss_start_kb %ld\n", kelmar::bench::treeRssKb(child));
+    std::printf("pss_start_kb %ld\n", kelmar::bench::treePssKb(child));
+    // Which process holds what (the web engine's helpers by their type).
+    for (pid_t pid : kelmar::bench::processTree(child)) {
+        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string all((std::istreambuf_iterator<char>(cmdline)), {}), name, type;
+        name = all.substr(0, all.find('\0'));
+        name = name.substr(name.rfind('/') + 1);
+        if (const auto at = all.find("--type="); at != std::string::npos)
+            type = all.substr(at + 7, all.find('\0', at) - at - 7);
+        std::printf("process_start %s%s%s %ld %ld\n", name.c_str(), type.empty() ? "" : ":",
+                    type.c_str(), kelmar::bench::procKb(pid, "status", "VmRSS:"),
+                    kelmar::bench::procKb(pid, "smaps_rollup", "Pss:"));
+    }
     std::fflush(stdout);
 
     // A program may move the focus to its list after a search: the search
@@ -445,7 +459,9 @@ int main(int argc, char** argv) {
                                         std::to_string(i) + ".png";
             if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot\n");
         }
-        if (i + 1 == 1000) std::printf("rss_1000_kb %ld\n", kelmar::bench::treeRssKb(child));
+        if (i + 1 == 1000)
+            std::printf("rss_1000_kb %ld\npss_1000_kb %ld\n", kelmar::bench::treeRssKb(child),
+                        kelmar::bench::treePssKb(child));
         int status;
         if (waitpid(child, &status, WNOHANG) == child) return 3;
     }
@@ -455,7 +471,8 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     if (static_cast<int>(words.size()) > timed)
-        std::printf("rss_end_kb %ld lookups %zu\n", kelmar::bench::treeRssKb(child), words.size());
+        std::printf("rss_end_kb %ld lookups %zu pss_end_kb %ld\n", kelmar::bench::treeRssKb(child),
+                    words.size(), kelmar::bench::treePssKb(child));
     std::fflush(stdout);
     kill(child, SIGTERM);
     for (int i = 0; i < 300; ++i) {

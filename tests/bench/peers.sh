@@ -208,4 +208,21 @@ row "resident memory after $LOOKUPS look-ups" MiB \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $2 / 1024}' "$WORK/out/kelmar.long" | stats)" \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $2 / 1024}' "$WORK/out/goldendict.long" | stats)" \
     goldendict
+row "the same, proportional (shared pages once): after start" MiB \
+    "$(mib pss_start_kb "$WORK/out/kelmar.runs" | stats)" \
+    "$(mib pss_start_kb "$WORK/out/goldendict.runs" | stats)" goldendict
+row "the same, proportional: after $LOOKUPS look-ups" MiB \
+    "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $6 / 1024}' "$WORK/out/kelmar.long" | stats)" \
+    "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $6 / 1024}' "$WORK/out/goldendict.long" | stats)" \
+    goldendict
+for side in kelmar goldendict; do
+    echo "$side, processes after start (RSS, PSS in MiB, the median of the runs):"
+    awk '$1 == "process_start" {print $2}' "$WORK/out/$side.runs" | sort -u | while read -r name; do
+        rss=$(awk -v n="$name" '$1 == "process_start" && $2 == n {printf "%.1f\n", $3 / 1024}' \
+            "$WORK/out/$side.runs" | stats | cut -d' ' -f1)
+        pss=$(awk -v n="$name" '$1 == "process_start" && $2 == n {printf "%.1f\n", $4 / 1024}' \
+            "$WORK/out/$side.runs" | stats | cut -d' ' -f1)
+        echo "  $name $rss $pss"
+    done
+done
 echo "hit \"$HIT\", miss \"$MISS\"; $RUNS GUI starts and $((RUNS * 5)) timed look-ups a side; $((RUNS * 5)) console runs a side"
