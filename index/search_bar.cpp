@@ -6,7 +6,11 @@
 #include <QPushButton>
 
 #include "core/text_input.h"
+#include "db/data_source.h"
+#include "index/form_index.h"
+#include "index/form_index_loader.h"
 #include "index/word_list_pane.h"
+#include "render/page_text.h"
 #include "platform/platform.h"
 #include "ui/wait_cursor.h"
 
@@ -17,6 +21,11 @@ constexpr std::uint16_t kUkrainianLanguageId = 0x0422;
 // XKB offers at most four groups; the bound only guards a platform that
 // never comes round.
 constexpr int kMaxLayoutSteps = 64;
+
+// The list opens from two letters on, and shows at most this many lines at once.
+constexpr std::size_t kMinFormLetters = 2;
+constexpr int kMaxVisibleLines = 10;
+constexpr int kMinListWidth = 360;
 
 int dluX(const QWidget* w, int dlu) { return dlu * 3 * w->logicalDpiX() / (2 * 96); }
 int dluY(const QWidget* w, int dlu) { return dlu * 13 * w->logicalDpiY() / (8 * 96); }
@@ -37,6 +46,119 @@ CFindForm::CFindForm(PaneContext& context, QWidget* parent) : QWidget(parent), m
     connect(m_button, &QPushButton::clicked, this, &CFindForm::search);
     // Enter in the box presses the default button.
     connect(m_box, &QLineEdit::returnPressed, m_button, &QPushButton::click);
+    // Typed or pasted, not set by the program.
+    connect(m_box, &QLineEdit::textEdited, this, &CFindForm::updateFormList);
+}
+
+void CFindForm::startFormIndex(const std::string& programDir) {
+    if (m_loader) return;
+    m_loader = new FormIndexLoader(this);
+    connect(m_loader, &FormIndexLoader::message, this, &CFindForm::formIndexMessage);
+    connect(m_loader, &FormIndexLoader::ready, this, [this] { m_forms = m_loader->formIndex(); });
+    m_loader->start(m_ctx.cdRoot + db::kDatabaseFileName, programDir, m_ctx.index.rowCount());
+}
+
+const index::FormIndex* CFindForm::formIndex() const { return m_forms; }
+
+void CFindForm::updateFormList() {
+    closeFormList();
+    if (!m_forms || !m_list) return;
+    const std::string code =
+        render::SearchCode(text::TypedToWindows1251(m_box->text().toStdU16String()));
+    if (code.size() < 2 * kMinFormLetters) return;
+    // The headword the search would land on needs no line of its own.
+    const int landing = code.starts_with("31") ? -1 : m_forms->SearchRow(code);
+    std::vector<int> rows;
+    std::vector<std::vector<int>> cells;
+    for (const index::FormHit& hit : m_forms->Find(code)) {
+        if (hit.row == landing) continue;
+        if (rows.empty() || rows.back() != hit.row) {
+            rows.push_back(hit.row);
+            cells.emplace_back();
+        }
+        cells.back().push_back(hit.cell);
+    }
+    if (rows.empty()) return;
+    if (!m_formList) {
+        m_formList = new QListWidget(window());
+        m_formList->setObjectName(QStringLiteral("formList"));
+        // The box keeps the keyboard; the list only shows and takes clicks.
+        m_formList->setFocusPolicy(Qt::NoFocus);
+        m_formList->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_formList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(m_formList, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem* item) { chooseForm(m_formList->row(item)); });
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<index::FormHeadword> word = m_forms->Headword(rows[i]);
+        if (!word) continue;
+        std::string line = render::UkrToUtf8(word->text);
+        if (word->homonym != 0) line += " " + std::to_string(word->homonym);
+        line += " \u2014 ";
+        for (std::size_t k = 0; k < cells[i].size(); ++k)
+            line += (k ? "; " : "") + index::FormCellName(word->type, cells[i][k], word->feminine);
+        m_formList->addItem(QString::fromStdString(line));
+        m_formRows.push_back(rows[i]);
+    }
+    m_formList->setCurrentRow(-1);
+    placeFormList();
+    m_formList->show();
+    m_formList->raise();
+}
+
+void CFindForm::placeFormList() {
+    QWidget* top = window();
+    const QPoint at = m_box->mapTo(top, QPoint(0, m_box->height()));
+    const int lines = std::min(m_formList->count(), kMaxVisibleLines);
+    const int height = lines * m_formList->sizeHintForRow(0) + 2 * m_formList->frameWidth();
+    const int width = std::max(m_box->width(), kMinListWidth);
+    m_formList->setGeometry(at.x(), at.y(), std::min(width, std::max(0, top->width() - at.x())),
+                            std::min(height, std::max(0, top->height() - at.y())));
+}
+
+void CFindForm::closeFormList() {
+    m_formRows.clear();
+    if (!m_formList) return;
+    m_formList->hide();
+    m_formList->clear();
+}
+
+void CFindForm::chooseForm(int line) {
+    if (line < 0 || line >= static_cast<int>(m_formRows.size())) return;
+    const int row = m_formRows[static_cast<std::size_t>(line)];
+    closeFormList();
+    if (!m_list) return;
+    // As a followed cross-reference: shown second, selected, its page in the
+    // current dictionary.
+    m_list->scrollRowToTop(row - 1);
+    m_list->setRowState(row);
+}
+
+bool CFindForm::formListKey(int key) {
+    if (!m_formList || !m_formList->isVisible()) return false;
+    const int current = m_formList->currentRow();
+    switch (key) {
+        case Qt::Key_Down:
+            m_formList->setCurrentRow(std::min(current + 1, m_formList->count() - 1));
+            return true;
+        case Qt::Key_Up:
+            m_formList->setCurrentRow(std::max(current - 1, 0));
+            return true;
+        case Qt::Key_Escape:
+            closeFormList();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Without a highlighted line Enter is the search's.
+            if (current < 0) {
+                closeFormList();
+                return false;
+            }
+            chooseForm(current);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void CFindForm::initialUpdate() {
@@ -58,6 +180,7 @@ void CFindForm::showEvent(QShowEvent* event) {
 }
 
 void CFindForm::search() {
+    closeFormList();
     WaitCursor(true);
     m_searchText = m_box->text();
     const std::string text = text::TypedToWindows1251(m_searchText.toStdU16String());
@@ -95,8 +218,11 @@ bool CFindForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_box) {
         if (event->type() == QEvent::FocusIn) {
             switchToUkrainianLayout();
+        } else if (event->type() == QEvent::FocusOut) {
+            closeFormList();
         } else if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (formListKey(key->key())) return true;
             const Qt::KeyboardModifiers mods = key->modifiers();
             if ((key->key() == Qt::Key_Insert && mods.testFlag(Qt::ShiftModifier)) ||
                 (key->key() == Qt::Key_V && mods.testFlag(Qt::ControlModifier))) {

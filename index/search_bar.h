@@ -1,18 +1,34 @@
 // The search bar: the button "Пошук" and the search box. A search finds the
 // first headword not before the typed word (by letter code, in the
 // database), scrolls the word list to show it second and selects it.
+//
+// Beside it, the form list: while the user types, when the text (two letters
+// or more) is a form of headwords other than the one the search would land
+// on, a list drops down under the box, one line per headword with the cells
+// where the form stands. Down/Up and Enter, or a click, select that headword
+// as a followed cross-reference does; Escape closes the list and every edit
+// makes it anew. Enter goes to the list only when a line is highlighted. The
+// list stays shut until the form index is ready.
 #pragma once
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "index/pane_context.h"
+
+namespace kelmar::index {
+class FormIndex;
+}
 
 namespace kelmar::ui {
 
 class CTrGr;
+class FormIndexLoader;
 
 class CFindForm : public QWidget {
     Q_OBJECT
@@ -35,9 +51,22 @@ public:
     QLineEdit* searchBox() const { return m_box; }
     QPushButton* searchButton() const { return m_button; }
 
+    // Opens or builds (at idle time) the form index of the data set on the
+    // disc folder, with the index files of programDir.
+    void startFormIndex(const std::string& programDir);
+    // The index the form list reads; null until ready. Tests may set their own.
+    const index::FormIndex* formIndex() const;
+    void setFormIndex(const index::FormIndex* forms) { m_forms = forms; }
+    // objectName "formList"; a child of the bar's window, made on first use.
+    QListWidget* formList() const { return m_formList; }
+    // The rows of the lines shown, in order.
+    const std::vector<int>& formListRows() const { return m_formRows; }
+
 signals:
     // Command 32778: the frame opens the settings dialog.
     void settingsRequested();
+    // For the status bar's message pane, while the form index is built.
+    void formIndexMessage(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +75,12 @@ protected:
 private:
     void switchToUkrainianLayout();
     void centreControls();
+    void updateFormList();
+    void closeFormList();
+    void placeFormList();
+    void chooseForm(int line);
+    // Keys for the open list; true when the key was the list's.
+    bool formListKey(int key);
 
     PaneContext& m_ctx;
     CTrGr* m_list = nullptr;
@@ -54,6 +89,10 @@ private:
     QString m_searchText;
     bool m_centred = false;
     bool m_shownOnce = false;
+    FormIndexLoader* m_loader = nullptr;
+    const index::FormIndex* m_forms = nullptr;
+    QListWidget* m_formList = nullptr;
+    std::vector<int> m_formRows;
 };
 
 }  // namespace kelmar::ui

@@ -155,6 +155,8 @@ void C3WaySplitterFrame::createPanes() {
     connect(m_list, &CTrGr::settingsRequested, this, &C3WaySplitterFrame::openSettings);
     connect(m_search, &CFindForm::settingsRequested, this, &C3WaySplitterFrame::openSettings);
     connect(m_list, &CTrGr::dictionaryChanged, this, &C3WaySplitterFrame::refreshDictionaryButtons);
+    connect(m_search, &CFindForm::formIndexMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
 }
 
 void C3WaySplitterFrame::installWebFonts() {
@@ -290,6 +292,8 @@ void C3WaySplitterFrame::initialUpdate() {
     m_search->initialUpdate();
     try {
         m_list->initialUpdate();
+        // The form index is opened, or built at idle time, once the data opened.
+        m_search->startFormIndex(m_state.programDir.empty() ? "./" : m_state.programDir);
     } catch (const std::exception& e) {
         // A database that cannot be opened is reported here, once; the
         // program goes on with an empty article view.

@@ -140,6 +140,8 @@ private slots:
 
     void statusBar() {
         QStatusBar* bar = m_frame->statusBar();
+        // While the form index is built at idle time the pane shows its progress.
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->searchBar()->formIndex() != nullptr, 30000);
         QCOMPARE(bar->currentMessage(), QStringLiteral(" "));
         QStatusTipEvent over(QString::fromUtf8("Словник синонімів"));
         QCoreApplication::sendEvent(m_frame, &over);

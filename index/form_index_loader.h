@@ -1,0 +1,49 @@
+// The form index in the program: opened from the user's cache folder, or
+// built there at idle time on the user-interface thread, a short slice at a
+// time, so that no selection waits more than a few milliseconds for it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "index/form_index.h"
+
+namespace kelmar::ui {
+
+class FormIndexLoader : public QObject {
+    Q_OBJECT
+public:
+    explicit FormIndexLoader(QObject* parent = nullptr);
+    ~FormIndexLoader() override;
+
+    // Opens the cache of the data set or starts building it. rowCount is the
+    // word list's. Without a cache folder, or when the data cannot be read,
+    // the index stays unavailable and nothing is reported.
+    void start(const std::string& databasePath, const std::string& programDir, int rowCount);
+
+    // Null until the index is ready.
+    const index::FormIndex* formIndex() const { return m_ready ? &m_index : nullptr; }
+
+signals:
+    // The status bar's message pane: "Покажчик форм: 37 %" while building,
+    // " " when done.
+    void message(const QString& text);
+    void ready();
+
+private:
+    void step();
+    void finish(bool opened);
+
+    index::FormIndex m_index;
+    index::FormIndexSource m_source;
+    std::string m_path;
+    std::unique_ptr<index::FormIndexBuilder> m_builder;
+    QTimer m_idle;
+    int m_shownPercent = -1;
+    bool m_ready = false;
+};
+
+}  // namespace kelmar::ui
