@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/about_box.h"
@@ -10,6 +11,7 @@
 #include "app/program_dir.h"
 #include "app/settings.h"
 #include "app/splash.h"
+#include "index/search_bar.h"
 #include "db/data_source.h"
 #include "platform/locale_id.h"
 #include "platform/platform.h"
@@ -152,6 +154,16 @@ bool Startup::InitInstance() {
                 return std::uint32_t{0};
             }
             return frame->onInstanceMessage(message, wParam, lParam);
+        },
+        [frame](std::uint32_t message, const std::string& word) {
+            if (message != kWordRequest) return;
+            frame->searchBar()->searchFor(QString::fromStdString(word));
+            ShowHandedOver(frame);
+        });
+    // `kelmar WORD`: the word is searched once the loop runs, the window shown.
+    if (!m_startWord.isEmpty())
+        QTimer::singleShot(0, frame, [frame, word = m_startWord] {
+            frame->searchBar()->searchFor(word);
         });
 
     // 21. The clipboard is not a transport here: nothing to register.
@@ -167,6 +179,7 @@ void Startup::singleInstanceCheck() {
     const std::optional<std::uint32_t> answer = channel.send(title, kInstanceMessage, 0, 0);
     if (answer != kInstanceAnswer) return;
     channel.send(title, kShowRequest, 0, 0);
+    if (!m_startWord.isEmpty()) channel.sendText(title, kWordRequest, m_startWord.toStdString());
     m_goOn = 0;
     m_handedOver = true;
     postQuit(kQuitRefused);

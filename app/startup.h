@@ -38,6 +38,8 @@ inline constexpr std::uint32_t kInstanceMessage = 0x0400 + 35;
 inline constexpr std::uint32_t kInstanceAnswer = 0x4B4C4D52;
 // The second request of a hand-over: show and raise the running copy's window.
 inline constexpr std::uint32_t kShowRequest = 0x8000 + 1;
+// After it, the word of `kelmar WORD` for the running copy to search.
+inline constexpr std::uint32_t kWordRequest = 0x8000 + 2;
 
 inline constexpr int kQuitRefused = 18;  // wrong locale, or a copy is running
 inline constexpr int kQuitMissing = 0;   // no CD-ROM drive, or index files missing
@@ -73,6 +75,9 @@ public:
     void destroyFrame();
     // Whether the single-instance check handed over to a running copy.
     bool handedOver() const { return m_handedOver; }
+    // `kelmar WORD`: searched once the window is shown, or handed to the
+    // running copy. Set before InitInstance.
+    void setStartWord(const QString& word) { m_startWord = word; }
     // Shows the about box over the frame (command 57664).
     void setAboutHandler(std::function<void(QWidget*)> about) { m_about = std::move(about); }
 
@@ -93,6 +98,7 @@ private:
     bool m_listening = false;
     bool m_handedOver = false;
     std::function<void(QWidget*)> m_about;
+    QString m_startWord;
     std::string m_fontPath;
     std::unique_ptr<ui::C3WaySplitterFrame> m_frame;
 };

@@ -179,6 +179,11 @@ void CFindForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void CFindForm::searchFor(const QString& text) {
+    m_box->setText(text);
+    search();
+}
+
 void CFindForm::search() {
     closeFormList();
     WaitCursor(true);

@@ -46,6 +46,9 @@ public:
     // the context's error report; the list then stays where it was.
     void search();
 
+    // A search for text as if it were typed into the box and Enter pressed.
+    void searchFor(const QString& text);
+
     // The text of the last search.
     const QString& searchText() const { return m_searchText; }
     QLineEdit* searchBox() const { return m_box; }

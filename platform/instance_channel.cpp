@@ -17,6 +17,8 @@ namespace {
 
 constexpr qint64 kMessageBytes = 12;
 constexpr qint64 kAnswerBytes = 4;
+// Set in the message number of a message that carries a text.
+constexpr std::uint32_t kTextFlag = 0x80000000u;
 
 QString qPath(const std::string& path) {
     return QString::fromUtf8(path.data(), qsizetype(path.size()));
@@ -49,17 +51,15 @@ std::string LocalSocketChannel::socketPath(const std::string& title) {
     return path;
 }
 
-std::optional<std::uint32_t> LocalSocketChannel::send(const std::string& title,
-                                                      std::uint32_t message, std::uint32_t wParam,
-                                                      std::uint32_t lParam) {
+std::optional<std::uint32_t> LocalSocketChannel::exchange(const std::string& title,
+                                                          const QByteArray& request) {
     const std::string path = socketPath(title);
     if (path.empty()) return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(qPath(path));
     if (!socket.waitForConnected(m_timeoutMs) || !PeerIsThisUser(socket.socketDescriptor()))
         return std::nullopt;
-    std::uint32_t words[3] = {message, wParam, lParam};
-    socket.write(reinterpret_cast<const char*>(words), kMessageBytes);
+    socket.write(request);
     if (!socket.waitForBytesWritten(m_timeoutMs)) return std::nullopt;
     while (socket.bytesAvailable() < kAnswerBytes)
         if (!socket.waitForReadyRead(m_timeoutMs)) return std::nullopt;
@@ -69,7 +69,24 @@ std::optional<std::uint32_t> LocalSocketChannel::send(const std::string& title,
     return answer;
 }
 
-bool LocalSocketChannel::listen(const std::string& title, Handler handler) {
+std::optional<std::uint32_t> LocalSocketChannel::send(const std::string& title,
+                                                      std::uint32_t message, std::uint32_t wParam,
+                                                      std::uint32_t lParam) {
+    const std::uint32_t words[3] = {message & ~kTextFlag, wParam, lParam};
+    return exchange(title, QByteArray(reinterpret_cast<const char*>(words), kMessageBytes));
+}
+
+bool LocalSocketChannel::sendText(const std::string& title, std::uint32_t message,
+                                  const std::string& text) {
+    if (text.size() > kMaxInstanceText) return false;
+    const std::uint32_t words[3] = {message | kTextFlag, static_cast<std::uint32_t>(text.size()), 0};
+    QByteArray request(reinterpret_cast<const char*>(words), kMessageBytes);
+    request.append(text.data(), qsizetype(text.size()));
+    return exchange(title, request).has_value();
+}
+
+bool LocalSocketChannel::listen(const std::string& title, Handler handler,
+                                TextHandler textHandler) {
     close();
     const std::string path = socketPath(title);
     if (path.empty()) return false;
@@ -87,6 +104,7 @@ bool LocalSocketChannel::listen(const std::string& title, Handler handler) {
         return false;
     }
     m_handler = std::move(handler);
+    m_textHandler = std::move(textHandler);
     connect(m_server.get(), &QLocalServer::newConnection, this, &LocalSocketChannel::accept);
     return true;
 }
@@ -96,6 +114,7 @@ void LocalSocketChannel::close() {
     m_server->close();  // removes the socket file
     m_server.reset();
     m_handler = nullptr;
+    m_textHandler = nullptr;
 }
 
 void LocalSocketChannel::accept() {
@@ -114,8 +133,22 @@ void LocalSocketChannel::accept() {
 void LocalSocketChannel::serve(QLocalSocket* socket) {
     while (m_handler && socket->bytesAvailable() >= kMessageBytes) {
         std::uint32_t words[3];
-        socket->read(reinterpret_cast<char*>(words), kMessageBytes);
-        std::uint32_t answer = m_handler(words[0], words[1], words[2]);
+        socket->peek(reinterpret_cast<char*>(words), kMessageBytes);
+        std::uint32_t answer = 0;
+        if (words[0] & kTextFlag) {
+            // A text longer than any we send is not ours: the peer is dropped.
+            if (words[1] > kMaxInstanceText) {
+                socket->abort();
+                return;
+            }
+            if (socket->bytesAvailable() < kMessageBytes + qint64(words[1])) return;  // the rest comes
+            socket->skip(kMessageBytes);
+            const QByteArray text = socket->read(qint64(words[1]));
+            if (m_textHandler) m_textHandler(words[0] & ~kTextFlag, text.toStdString());
+        } else {
+            socket->skip(kMessageBytes);
+            answer = m_handler(words[0], words[1], words[2]);
+        }
         socket->write(reinterpret_cast<const char*>(&answer), kAnswerBytes);
         socket->flush();
     }

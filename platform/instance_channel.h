@@ -5,6 +5,8 @@
 // else a 0700 folder of the user under $TMPDIR or /tmp). Both ends check the
 // peer's credentials: only a process of the same user is talked to.
 // A message is three 32-bit numbers (message, wParam, lParam); the answer one.
+// A text message sets the top bit of its number and carries the text's length
+// as wParam, the text's bytes after the three numbers.
 #pragma once
 
 #include <QObject>
@@ -27,7 +29,9 @@ public:
 
     std::optional<std::uint32_t> send(const std::string& title, std::uint32_t message,
                                       std::uint32_t wParam, std::uint32_t lParam) override;
-    bool listen(const std::string& title, Handler handler) override;
+    bool sendText(const std::string& title, std::uint32_t message,
+                  const std::string& text) override;
+    bool listen(const std::string& title, Handler handler, TextHandler textHandler = {}) override;
     void close() override;
 
     // The socket path for a title; empty when no private directory is there
@@ -37,10 +41,12 @@ public:
 private:
     void accept();
     void serve(QLocalSocket* socket);
+    std::optional<std::uint32_t> exchange(const std::string& title, const QByteArray& request);
 
     int m_timeoutMs;
     std::unique_ptr<QLocalServer> m_server;
     Handler m_handler;
+    TextHandler m_textHandler;
 };
 
 // Whether the process at the other end of a connected local socket runs as

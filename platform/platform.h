@@ -73,6 +73,8 @@ public:
 
 // The per-user channel to the main window of a running copy, found by its
 // title. The window side listens while the window carries the title.
+inline constexpr std::size_t kMaxInstanceText = 4096;
+
 class InstanceChannel {
 public:
     // Answers one message; called on the UI thread.
@@ -83,9 +85,16 @@ public:
     // its answer; nullopt when no such window is there or it does not answer.
     virtual std::optional<std::uint32_t> send(const std::string& title, std::uint32_t message,
                                               std::uint32_t wParam, std::uint32_t lParam) = 0;
+    // Hands a text (UTF-8, at most kMaxInstanceText bytes) to the window of
+    // that title with a message number; true when the window took it.
+    virtual bool sendText(const std::string& title, std::uint32_t message,
+                          const std::string& text) = 0;
+    // Takes the texts sent to this window; called on the UI thread.
+    using TextHandler = std::function<void(std::uint32_t message, const std::string& text)>;
     // Starts answering messages for the window of that title. False when the
     // channel cannot be set up (another live copy holds the name, no safe dir).
-    virtual bool listen(const std::string& title, Handler handler) = 0;
+    virtual bool listen(const std::string& title, Handler handler,
+                        TextHandler textHandler = {}) = 0;
     // Stops answering; the name is gone afterwards.
     virtual void close() = 0;
 };

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "app/kelmar_app.h"
+#include "core/cp1251.h"
+#include "index/index_files.h"
 #include "platform/instance_channel.h"
 #include "tests/gui/app_fixture.h"
 
@@ -36,6 +38,30 @@ std::optional<std::uint32_t> sendFromThread(const std::string& title, std::uint3
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     client.join();
     return answer;
+}
+
+bool sendTextFromThread(const std::string& title, std::uint32_t message, const std::string& text) {
+    bool taken = false;
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        platform::LocalSocketChannel channel(3000);
+        taken = channel.sendText(title, message, text);
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    client.join();
+    return taken;
+}
+
+// Whether a page file under dir shows the word (stress marks left out).
+bool aPageShows(const std::string& dir, const std::string& utf8) {
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.path().filename().string().starts_with("blk$")) continue;
+        std::string page = readText(e.path().string());
+        for (std::size_t at; (at = page.find("\xCC\x81")) != std::string::npos;) page.erase(at, 2);
+        if (page.find(utf8) != std::string::npos) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> socketsIn(const std::string& dir) {
@@ -95,6 +121,35 @@ private slots:
         QVERIFY(third.listen(title, [](auto, auto, auto) { return kAnswer; }));
         QCOMPARE(sendFromThread(title, app::kInstanceMessage),
                  std::optional<std::uint32_t>(kAnswer));
+    }
+
+    void textMessages() {
+        const std::string title = "text messages";
+        platform::LocalSocketChannel window;
+        std::vector<std::pair<std::uint32_t, std::string>> texts;
+        std::vector<std::uint32_t> plain;
+        QVERIFY(window.listen(
+            title,
+            [&](std::uint32_t m, std::uint32_t, std::uint32_t) {
+                plain.push_back(m);
+                return 0u;
+            },
+            [&](std::uint32_t m, const std::string& text) { texts.emplace_back(m, text); }));
+        const std::string longest(platform::kMaxInstanceText, 'a');
+        QVERIFY(sendTextFromThread(title, app::kWordRequest, "ходив"));
+        QVERIFY(sendTextFromThread(title, app::kWordRequest, ""));
+        QVERIFY(sendTextFromThread(title, app::kWordRequest, longest));
+        // Longer than any word: not sent.
+        QVERIFY(!sendTextFromThread(title, app::kWordRequest, longest + "a"));
+        // A plain message after texts is still a plain message.
+        QCOMPARE(sendFromThread(title, app::kShowRequest), std::optional<std::uint32_t>(0));
+        QCOMPARE(texts.size(), std::size_t{3});
+        QCOMPARE(texts[0], std::make_pair(app::kWordRequest, std::string("ходив")));
+        QCOMPARE(texts[1].second, std::string());
+        QCOMPARE(texts[2].second, longest);
+        QCOMPARE(plain, std::vector<std::uint32_t>{app::kShowRequest});
+        window.close();
+        QVERIFY(!sendTextFromThread(title, app::kWordRequest, "ходив"));
     }
 
     void peerOfAnotherUserIsRefused() {
@@ -182,6 +237,51 @@ private slots:
         QVERIFY(first.waitForFinished(60000));
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(socketsIn(runtime).empty());
+    }
+
+    // `kelmar WORD` searches the word at its first start; a second copy with
+    // a word hands it over, ends with 18, and the running copy searches it.
+    void aWordAtStartAndInTheHandOver() {
+        const std::string dir = m_dir + "words/";
+        QVERIFY(buildSynthetic(dir + "set", 200));
+        const std::string program = dir + "set/program/";
+        fs::copy_file(KELMAR_EXE, program + "kelmar");
+        fs::copy_file(std::string(ORVELIA_PROGRAM_DIR) + "/liblintova.so",
+                      program + "liblintova.so");
+        index::IndexFiles index;
+        QVERIFY(index.Open(program, index::IndexFiles::Locking::Shared));
+        const std::string firstWord = cp1251::ToUtf8(index.ReadHeadwordText(37).text);
+        const std::string secondWord = cp1251::ToUtf8(index.ReadHeadwordText(151).text);
+        index.Close();
+        const std::string runtime = dir + "runtime/";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+        env.insert(QStringLiteral("KELMAR_CD"), QString::fromStdString(dir + "set/cd"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("uk_UA.UTF-8"));
+
+        QProcess first, second;
+        for (QProcess* p : {&first, &second}) {
+            p->setProcessEnvironment(env);
+            p->setProgram(QString::fromStdString(program + "kelmar"));
+        }
+        first.setArguments({QString::fromStdString(firstWord)});
+        second.setArguments({QString::fromStdString(secondWord)});
+        first.start();
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(aPageShows(runtime, firstWord), 60000);
+        QVERIFY(!aPageShows(runtime, secondWord));
+        QTRY_VERIFY_WITH_TIMEOUT(socketsIn(runtime).size() == 1, 60000);
+        second.start();
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 18);
+        QTRY_VERIFY_WITH_TIMEOUT(aPageShows(runtime, secondWord), 60000);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
     }
 };
 
