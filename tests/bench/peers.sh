@@ -127,13 +127,12 @@ startx() {  # name -> its display number in $WORK/NAME.display
         { echo "peers.sh: the Ukrainian keyboard layout did not take" >&2; exit 1; }
 }
 stopx() { kill "$(cat "$WORK/$1.wmpid")" "$(cat "$WORK/$1.xpid")" 2>/dev/null || true; }
-trap 'stopx kelmar; stopx goldendict' EXIT
-startx kelmar
-startx goldendict
+trap 'for x in kelmar goldendict kelmar-long goldendict-long; do stopx $x; done' EXIT
+for x in kelmar goldendict kelmar-long goldendict-long; do startx $x; done
 
-KH=$WORK/home-kelmar GH=$WORK/home-goldendict
-mkdir -p "$KH/.config" "$KH/runtime" "$GH/runtime"
-chmod 700 "$KH/runtime" "$GH/runtime"
+GH=$WORK/home-goldendict
+mkdir -p "$GH/runtime"
+chmod 700 "$GH/runtime"
 if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf-\{0,1\}8'; then
     mkdir -p "$WORK/locale"
     localedef -i uk_UA -f UTF-8 "$WORK/locale/uk_UA.UTF-8" >/dev/null 2>&1 || true
@@ -141,16 +140,26 @@ if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf-\{0,1\}8'; then
 else
     KLOCPATH=""
 fi
-kelmar_bench() {  # timed lookups -> output of one run
-    env DISPLAY=:"$(cat "$WORK/kelmar.display")" HOME="$KH" XDG_CONFIG_HOME="$KH/.config" \
-        XDG_RUNTIME_DIR="$KH/runtime" ODBCINI="$KH/.odbc.ini" KELMAR_CD="$SET/cd" \
+# Each copy of a program has its own display, HOME, runtime and temporary
+# folders; a Kelmar also its own program folder (it holds its index files
+# for itself).
+kelmar_bench() {  # display timed lookups NAME -> output of one run
+    h=$WORK/home-$4
+    mkdir -p "$h/.config" "$h/runtime" "$h/tmp"
+    chmod 700 "$h/runtime"
+    [ -d "$SET/program-$4" ] || cp -r "$SET/program" "$SET/program-$4"
+    env DISPLAY=:"$(cat "$WORK/$1.display")" HOME="$h" XDG_CONFIG_HOME="$h/.config" \
+        XDG_RUNTIME_DIR="$h/runtime" TMPDIR="$h/tmp" ODBCINI="$h/.odbc.ini" KELMAR_CD="$SET/cd" \
         ${KLOCPATH:+LOCPATH=$KLOCPATH} LC_ALL=uk_UA.UTF-8 \
-        "$SCREEN" ' - 1.0' "$WORK/words" "$1" "$2" 200 70 2600 -- "$SET/program/kelmar"
-    rm -f "$KH/.config/Zentari/Tavena.conf"
+        "$SCREEN" ' - 1.0' "$WORK/words" "$2" "$3" 200 70 2600 -- "$SET/program-$4/kelmar"
+    rm -f "$h/.config/Zentari/Tavena.conf"
 }
-goldendict_bench() {
-    env DISPLAY=:"$(cat "$WORK/goldendict.display")" HOME="$GH" XDG_RUNTIME_DIR="$GH/runtime" \
-        LC_ALL=C.UTF-8 "$SCREEN" GoldenDict "$WORK/words" "$1" "$2" -1 -1 0 -- /usr/bin/goldendict
+goldendict_bench() {  # display timed lookups NAME (its HOME a copy of the indexed one)
+    h=$WORK/home-$4
+    [ -d "$h" ] || cp -a "$GH" "$h"
+    mkdir -p "$h/tmp"
+    env DISPLAY=:"$(cat "$WORK/$1.display")" HOME="$h" XDG_RUNTIME_DIR="$h/runtime" TMPDIR="$h/tmp" \
+        LC_ALL=C.UTF-8 "$SCREEN" GoldenDict "$WORK/words" "$2" "$3" -1 -1 0 -- /usr/bin/goldendict
 }
 
 # goldendict: a first start writes its configuration; then the dictionary,
@@ -184,15 +193,20 @@ sed -i -e "s|<paths/>|<paths><path recursive=\"1\">$WORK/dict</path></paths>|" \
     -e 's|<checkForNewReleases>1<|<checkForNewReleases>0<|' "$CONFIG"
 gd_run 300
 
+# One long run each, for the memory after many look-ups, on displays of their
+# own, beside the timed runs (the load is the same for both sides of a pair).
+# A run that fails (the program ended by itself) is counted and left out.
+kelmar_bench kelmar-long 0 "$LOOKUPS" long >"$WORK/out/kelmar.long" || echo "failed $?" >>"$WORK/out/kelmar.long" &
+long1=$!
+goldendict_bench goldendict-long 0 "$LOOKUPS" long >"$WORK/out/goldendict.long" || echo "failed $?" >>"$WORK/out/goldendict.long" &
+long2=$!
 # RUNS starts, each with five timed look-ups, the two programs in turn.
 for i in $(seq "$RUNS"); do
-    kelmar_bench 5 5 >>"$WORK/out/kelmar.runs"
-    goldendict_bench 5 5 >>"$WORK/out/goldendict.runs"
+    kelmar_bench kelmar 5 5 timed >>"$WORK/out/kelmar.runs" || echo "failed $?" >>"$WORK/out/kelmar.runs"
+    goldendict_bench goldendict 5 5 timed >>"$WORK/out/goldendict.runs" ||
+        echo "failed $?" >>"$WORK/out/goldendict.runs"
 done
-# One long run each, side by side, for the memory after many look-ups.
-kelmar_bench 0 "$LOOKUPS" >"$WORK/out/kelmar.long" &
-goldendict_bench 0 "$LOOKUPS" >"$WORK/out/goldendict.long"
-wait
+wait "$long1" "$long2" || true
 field() { awk -v k="$1" '$1 == k {for (i = 2; i <= NF; ++i) print $i}' "$2"; }
 mib() { field "$1" "$2" | awk '{printf "%.1f\n", $1 / 1024}'; }
 row "GUI start to the first page painted" ms "$(field start_ms "$WORK/out/kelmar.runs" | stats)" \
@@ -224,5 +238,9 @@ for side in kelmar goldendict; do
             "$WORK/out/$side.runs" | stats | cut -d' ' -f1)
         echo "  $name $rss $pss"
     done
+done
+for f in kelmar.runs goldendict.runs kelmar.long goldendict.long; do
+    n=$(grep -c '^failed' "$WORK/out/$f" || true)
+    [ "$n" -eq 0 ] || echo "$f: $n runs ended before their end (left out)"
 done
 echo "hit \"$HIT\", miss \"$MISS\"; $RUNS GUI starts and $((RUNS * 5)) timed look-ups a side; $((RUNS * 5)) console runs a side"
