@@ -106,7 +106,7 @@ void key(XScreenState& s, KeyCode code) {
     XTestFakeKeyEvent(s.dpy, code, False, 0);
     XSync(s.dpy, False);
     // A typist's pace, not a burst the program may take as one event.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void typeCharacter(XScreenState& s, char32_t c) {
@@ -440,7 +440,9 @@ int main(int argc, char** argv) {
         for (char32_t c : words[i]) typeCharacter(s, c);
         XSync(s.dpy, False);
         const bool isTimed = i < timed;
-        settle(s, Clock::now(), isTimed ? 300 : 30, 5000);
+        // Untimed look-ups (for the memory) go at a typist's pace: Enter
+        // follows the word at once, the next word when the screen is still.
+        if (isTimed) settle(s, Clock::now(), 300, 5000);
         drain(s);
         if (const char* shots = std::getenv("PEER_BENCH_SHOTS"); shots && isTimed) {
             const std::string command = "import -window root " + std::string(shots) + "-" +
@@ -452,7 +454,7 @@ int main(int argc, char** argv) {
         XSync(s.dpy, False);
         const auto pressed = Clock::now();
         const auto shown = isTimed ? settledPicture(s, main, pressed, 1000, 400, 10000)
-                                   : settle(s, pressed, 60, 10000);
+                                   : settle(s, pressed, 50, 10000);
         if (isTimed) times.push_back(msBetween(pressed, shown));
         if (const char* shots = std::getenv("PEER_BENCH_SHOTS"); shots && isTimed) {
             const std::string command = "import -window root " + std::string(shots) + "-" +
