@@ -1,0 +1,146 @@
+// The form index on the full-size synthetic set: building it (at once, and in
+// the program's slices, with the longest slice), its size on disk, and the
+// look-up of a form with its headwords (median and p99).
+//
+// The data set: the folder named by KELMAR_BENCH_SET (holding program/ and
+// cd/), or else 151973 headwords generated with tavena-build into a scratch
+// folder.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/data_source.h"
+#include "index/form_index.h"
+#include "index/index_files.h"
+#include "render/lookup_road.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 151973;
+constexpr int kLookups = 20000;
+
+fs::path prepareSet() {
+    if (const char* set = std::getenv("KELMAR_BENCH_SET")) return set;
+    const fs::path out = fs::path(FORM_BENCH_TMP) / "synthetic";
+    if (fs::exists(out / "cd" / "tavena.mdb")) return out;
+    fs::remove_all(out);
+    fs::create_directories(out.parent_path());
+    const std::string rows = std::to_string(kRows);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(TAVENA_BUILD_PATH, "tavena-build", "--synthetic", rows.c_str(), out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "tavena-build failed\n");
+        std::exit(1);
+    }
+    return out;
+}
+
+struct World {
+    fs::path set = prepareSet();
+    std::string database = (set / "cd" / "tavena.mdb").string();
+    std::string program = (set / "program").string();
+    kelmar::index::IndexFiles files;
+    kelmar::index::FormIndexSource source;
+    std::string path = (fs::path(FORM_BENCH_TMP) / "forms.idx").string();
+    World() {
+        kelmar::db::UseConnectString(kelmar::db::fileConnectString(database));
+        if (!files.Open(program, kelmar::index::IndexFiles::Locking::Shared)) std::exit(1);
+        source = kelmar::index::DescribeFormIndexSource(database, program);
+    }
+};
+World& world() {
+    static World w;
+    return w;
+}
+
+void BM_BuildAtOnce(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) kelmar::index::BuildFormIndex(w.source, w.files.rowCount(), w.path);
+    struct stat st {};
+    stat(w.path.c_str(), &st);
+    state.counters["bytes_on_disk"] = static_cast<double>(st.st_size);
+    kelmar::index::FormIndex forms;
+    forms.Open(w.path, w.source);
+    state.counters["entries"] = static_cast<double>(forms.entryCount());
+}
+BENCHMARK(BM_BuildAtOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The program's way: slices of 8 ms; the longest slice is what a selection
+// may wait.
+void BM_BuildInSlices(benchmark::State& state) {
+    World& w = world();
+    double longest = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        kelmar::index::FormIndexBuilder builder(w.source, w.files.rowCount(), w.path);
+        for (bool done = false; !done;) {
+            const Clock::time_point t0 = Clock::now();
+            done = builder.Step(std::chrono::milliseconds(8));
+            longest = std::max(
+                longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            ++slices;
+        }
+    }
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["slices"] = slices;
+}
+BENCHMARK(BM_BuildInSlices)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Opening (the whole-file check) and a look-up of a form with its headwords,
+// for the forms of random rows and for codes that are no form.
+void BM_OpenAndLookUp(benchmark::State& state) {
+    World& w = world();
+    std::vector<std::string> codes;
+    std::mt19937 random(7);
+    for (int i = 0; i < kLookups; ++i) {
+        const int row = static_cast<int>(random() % static_cast<unsigned>(w.files.rowCount()));
+        std::string code = kelmar::render::SearchCode(w.files.ReadHeadwordText(row).text);
+        if (i % 4 == 3) code += "33";  // no such form
+        codes.push_back(code);
+    }
+    std::vector<double> us;
+    double openMs = 0;
+    for (auto _ : state) {
+        kelmar::index::FormIndex forms;
+        const Clock::time_point t0 = Clock::now();
+        forms.Open(w.path, w.source);
+        openMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        us.clear();
+        std::size_t found = 0;
+        for (const std::string& code : codes) {
+            const Clock::time_point a = Clock::now();
+            for (const auto& hit : forms.Find(code)) found += forms.Headword(hit.row)->text.size();
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["open_ms"] = openMs;
+    state.counters["lookup_median_us"] = us[us.size() / 2];
+    state.counters["lookup_p99_us"] = us[us.size() * 99 / 100];
+    state.counters["lookup_max_us"] = us.back();
+}
+BENCHMARK(BM_OpenAndLookUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
