@@ -63,7 +63,7 @@ void WriteSettings(const settings::WindowRect& windowRect) {
 
 void WriteSettings(const QWidget* mainWindow) {
     if (!mainWindow) return;
-    WriteSettings(fromQRect(mainWindow->geometry()));
+    WriteSettings(fromQRect(mainWindow->frameGeometry()));
 }
 
 QRect toQRect(const settings::WindowRect& rect) {

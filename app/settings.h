@@ -37,9 +37,9 @@ settings::WindowRect ReadSettings();
 // store cannot be written; reports nothing.
 void WriteSettings(const settings::WindowRect& windowRect);
 
-// The form used at exit: takes mainWindow's rectangle (QWidget::geometry(),
-// the same rectangle start-up gives to setGeometry()) in whatever state the
-// window is. A null window writes nothing.
+// The form used at exit: takes mainWindow's outer rectangle, title bar and
+// borders included (QWidget::frameGeometry(), the rectangle start-up places),
+// in whatever state the window is. A null window writes nothing.
 void WriteSettings(const QWidget* mainWindow);
 
 // Conversions between the stored rectangle (right/bottom exclusive) and Qt's.

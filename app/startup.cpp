@@ -77,7 +77,8 @@ bool Startup::InitInstance() {
     // 4., 5. Splash on; embedding the web view needs nothing more.
     EnableSplash(true);
 
-    // 6. Screen metrics.
+    // 6. Screen metrics. H is the work area's height until the frame knows
+    // its own caption and borders (C3WaySplitterFrame::placeFrame).
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         m_state.screenWidth = screen->geometry().width();
         m_state.screenHeight = screen->availableGeometry().height();
@@ -134,13 +135,9 @@ bool Startup::InitInstance() {
     m_frame->setWindowIcon(ProgramIcon());
     m_frame->initialUpdate();
 
-    // 18., 19. Placement at the stored rectangle, never below the minimum size.
-    const QSize minimum =
-        ui::C3WaySplitterFrame::MinimumTrackSize(m_state.screenWidth, m_state.screenHeight);
-    m_frame->setMinimumSize(minimum);
-    const QSize size =
-        QSize(stored.right - stored.left, stored.bottom - stored.top).expandedTo(minimum);
-    m_frame->setGeometry(QRect(QPoint(stored.left, stored.top), size));
+    // 18., 19. The frame at the stored rectangle, never below the minimum size.
+    m_frame->placeFrame(QPoint(stored.left, stored.top),
+                        QSize(stored.right - stored.left, stored.bottom - stored.top));
     m_frame->show();
 
     // 20. The title, and with it the name a later copy finds this one by.

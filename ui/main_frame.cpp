@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QToolBar>
@@ -312,6 +313,49 @@ QSize C3WaySplitterFrame::MinimumTrackSize(int w, int h) {
     return QSize(w, h);
 }
 
+FramePlacement PlaceFrame(QPoint storedTopLeft, QSize storedSize, const QRect& available,
+                          int screenWidth, const QMargins& m) {
+    FramePlacement p;
+    p.fullScreenHeight = std::max(0, available.height() - m.top() - m.bottom());
+    const QSize minimum = C3WaySplitterFrame::MinimumTrackSize(screenWidth, p.fullScreenHeight);
+    // A size beyond the screen would make a window the display cannot hold;
+    // the minimum wins where the two disagree.
+    const QSize size = storedSize.boundedTo(available.size()).expandedTo(minimum);
+    p.frame = QRect(storedTopLeft, size);
+    const QSize borders(m.left() + m.right(), m.top() + m.bottom());
+    p.clientSize = (size - borders).expandedTo(QSize(0, 0));
+    p.clientMinimum = (minimum - borders).expandedTo(QSize(0, 0));
+    return p;
+}
+
+void C3WaySplitterFrame::placeFrame(QPoint storedTopLeft, QSize storedSize) {
+    m_storedTopLeft = storedTopLeft;
+    m_storedSize = storedSize;
+    m_placementPending = true;
+    applyPlacement();
+}
+
+void C3WaySplitterFrame::placeOnceFramed() {
+    if (m_placementPending && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+        applyPlacement();
+}
+
+void C3WaySplitterFrame::applyPlacement() {
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size());
+    const FramePlacement p =
+        PlaceFrame(m_storedTopLeft, m_storedSize, available, m_state.screenWidth, margins);
+    m_state.screenHeight = p.fullScreenHeight;
+    setMinimumSize(p.clientMinimum);
+    // A window's move() places its frame; resize() sizes what is inside it.
+    move(p.frame.topLeft());
+    resize(p.clientSize);
+    m_placedMargins = margins;
+    // Without a window manager there are no extents to wait for.
+    if (!margins.isNull()) m_placementPending = false;
+}
+
 QAction* C3WaySplitterFrame::commandAction(int id) const {
     auto it = m_actions.find(id);
     return it == m_actions.end() ? nullptr : it->second;
@@ -447,6 +491,12 @@ bool C3WaySplitterFrame::eventFilter(QObject* watched, QEvent* event) {
         refreshIndicators();
     else if (type == QEvent::WindowActivate && watched == this)
         refreshIndicators();
+    // The window manager tells the frame's extents when it has framed the
+    // window; the placement is redone then, after the window has taken note.
+    if (m_placementPending && watched == windowHandle() &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose))
+        QMetaObject::invokeMethod(this, &C3WaySplitterFrame::placeOnceFramed,
+                                  Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QSplitter>
 #include <cstdint>
 #include <functional>
@@ -59,6 +61,20 @@ private:
     C3WaySplitterFrame* m_frame;
 };
 
+// Where start-up puts the frame: its outer rectangle (title bar and borders
+// included) at the stored place, no larger than the available area and never
+// smaller than the minimum tracking size, which counts the borders too.
+struct FramePlacement {
+    QRect frame;             // the outer rectangle
+    QSize clientSize;        // the window inside its borders
+    QSize clientMinimum;     // the minimum tracking size less the borders
+    int fullScreenHeight;    // H: the client height of a full-screen window
+};
+// storedSize may be anything the settings hold (negative, seven digits); the
+// stored position is kept as it is.
+FramePlacement PlaceFrame(QPoint storedTopLeft, QSize storedSize, const QRect& available,
+                          int screenWidth, const QMargins& frameMargins);
+
 // What the frame asks of the application.
 struct FrameHooks {
     std::function<void()> about;  // command 57664
@@ -84,8 +100,13 @@ public:
     // view; then the list and view references are set.
     void initialUpdate();
 
-    // The minimum tracking size for a screen of width W, full-screen height H.
+    // The minimum tracking size of the frame for a screen of width W,
+    // full-screen client height H.
     static QSize MinimumTrackSize(int screenWidth, int screenHeight);
+
+    // Places the frame at the stored rectangle (PlaceFrame), and again once
+    // the window manager has told the frame's extents; H follows them.
+    void placeFrame(QPoint storedTopLeft, QSize storedSize);
 
     // Runs a command of the menu, the toolbar or the keys; unknown ids: nothing.
     void onCommand(int commandId);
@@ -127,6 +148,8 @@ private:
     void report(const std::exception& error);
     QAction* addCommand(QMenu* menu, int id, const char* text, const char* prompt);
     void installWebFonts();
+    void applyPlacement();
+    void placeOnceFramed();
 
     app::ProgramState& m_state;
     FrameHooks m_hooks;
@@ -140,6 +163,11 @@ private:
     QLabel* m_indicators[3] = {nullptr, nullptr, nullptr};
     std::map<int, QAction*> m_actions;
     int m_alwaysOnTop = 0;
+    // The stored rectangle, until the frame's extents are known and applied.
+    bool m_placementPending = false;
+    QPoint m_storedTopLeft;
+    QSize m_storedSize;
+    QMargins m_placedMargins;
 };
 
 }  // namespace kelmar::ui
