@@ -8,7 +8,6 @@
 
 #include "app/about_box.h"
 #include "app/message_box.h"
-#include "core/errors.h"
 #include "ui/web_engine_setup.h"
 
 namespace kelmar::app {
@@ -64,9 +63,9 @@ int CKelmarApp::run() {
 bool CKelmarApp::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const FileError& e) {
-        ShowMessage(MessageKind::Critical, QString::fromUtf8(e.what()));
-    } catch (const DatabaseError& e) {
+    } catch (const std::exception& e) {
+        // Whatever a handler hit (a file, the database, a record accessor out
+        // of range, memory): the handler is abandoned, the program goes on.
         ShowMessage(MessageKind::Critical, QString::fromUtf8(e.what()));
     }
     return true;

@@ -20,8 +20,9 @@ public:
     // exit. Returns the process exit code.
     int run();
 
-    // A file or database error escaping a handler abandons that handler:
-    // it is shown in a critical message box and the event counts as handled.
+    // Any std::exception escaping a handler (our file and database errors
+    // among them) abandons that handler: it is shown in a critical message
+    // box captioned "tavena" and the event counts as handled.
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Command 57664.

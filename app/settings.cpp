@@ -1,7 +1,5 @@
 #include "app/settings.h"
 
-#include <QAbstractScrollArea>
-#include <QPointer>
 #include <QWidget>
 #include <cmath>
 
@@ -91,18 +89,11 @@ QFont ListFont(const QString& face, const QString& size, int logicalDpiY) {
     return font;
 }
 
-ListFontHook listFontHookFor(QWidget* wordList) {
-    if (!wordList) return {};
-    return [list = QPointer<QWidget>(wordList)](const QFont& font) {
-        QWidget* wordList = list.data();
-        if (!wordList) return;
-        wordList->setFont(font);
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(wordList)) {
-            area->viewport()->setFont(font);
-            area->viewport()->update();
-        }
-        wordList->update();
-    };
+std::optional<QFont> StoredListFont(int logicalDpiY) {
+    StoredSettings& stored = storedSettings();
+    if (stored.fontSize == QStringLiteral("0")) stored.fontSize.clear();
+    if (stored.faceName.isEmpty() && stored.fontSize.isEmpty()) return std::nullopt;
+    return ListFont(stored.faceName, stored.fontSize, logicalDpiY);
 }
 
 }  // namespace kelmar

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "app/settings_format.h"
 
@@ -51,12 +52,13 @@ settings::WindowRect fromQRect(const QRect& rect);
 // the display (n = 0: the system's default height); normal weight, upright.
 QFont ListFont(const QString& face, const QString& size, int logicalDpiY);
 
-// Gives a font to the word list and has it repaint. The word list (CTrGr)
-// provides it; an empty hook means there is no list to change.
-using ListFontHook = std::function<void(const QFont&)>;
+// The word list's first update: a stored size of "0" becomes empty, in the
+// stored setting itself; then, when a face or a size is stored, the list
+// font rule's font for them.
+std::optional<QFont> StoredListFont(int logicalDpiY);
 
-// A hook over any widget: setFont on it and on its viewport if it has one,
-// then a repaint. Convenient for callers holding the list reference.
-ListFontHook listFontHookFor(QWidget* wordList);
+// Gives a font to the word list and has it repaint (CTrGr::applyListFont);
+// an empty hook means there is no list to change.
+using ListFontHook = std::function<void(const QFont&)>;
 
 }  // namespace kelmar

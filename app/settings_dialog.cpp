@@ -184,8 +184,4 @@ int runSettingsDialog(QWidget* parent, ListFontHook applyListFont) {
     return dialog.exec();
 }
 
-int runSettingsDialog(QWidget* parent, QWidget* wordList) {
-    return runSettingsDialog(parent, listFontHookFor(wordList));
-}
-
 }  // namespace kelmar

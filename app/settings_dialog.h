@@ -72,7 +72,4 @@ private:
 // no use to the callers; returned for tests.
 int runSettingsDialog(QWidget* parent, ListFontHook applyListFont);
 
-// The same with the word list as the widget to change.
-int runSettingsDialog(QWidget* parent, QWidget* wordList);
-
 }  // namespace kelmar

@@ -10,6 +10,7 @@
 #include "app/message_box.h"
 #include "app/program_dir.h"
 #include "app/settings.h"
+#include "app/settings_dialog.h"
 #include "app/splash.h"
 #include "index/search_bar.h"
 #include "db/data_source.h"
@@ -130,6 +131,15 @@ bool Startup::InitInstance() {
     hooks.instanceAnswer = kInstanceAnswer;
     hooks.about = [this] {
         if (m_about) m_about(m_frame.get());
+    };
+    hooks.settings = [](QWidget* owner, ListFontHook applyListFont) {
+        runSettingsDialog(owner, std::move(applyListFont));
+    };
+    hooks.showSplash = [](QWidget* frame) { ShowSplash(frame); };
+    hooks.storedListFont = &StoredListFont;
+    hooks.storeSettings = [](const QWidget* frame) { WriteSettings(frame); };
+    hooks.reportError = [this](const std::exception& e) {
+        ShowMessage(MessageKind::Critical, QString::fromUtf8(e.what()), m_frame.get());
     };
     m_frame = std::make_unique<ui::C3WaySplitterFrame>(m_state, std::move(hooks));
     m_frame->setWindowIcon(ProgramIcon());

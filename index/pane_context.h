@@ -3,17 +3,15 @@
 // panes; the panes keep the references, never copies.
 #pragma once
 
+#include <QFont>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "db/record_types.h"
 #include "index/index_files.h"
 #include "render/lookup_road.h"
-
-namespace kelmar {
-struct StoredSettings;
-}
 
 namespace kelmar::ui {
 
@@ -25,9 +23,10 @@ struct PaneContext {
     render::DictionaryMode& mode;
     // Root of the disc folder, ending with '/': k.htm and UDorvik.html live there.
     std::string cdRoot;
-    // The stored settings (word-list font); may be null. The pane's first
-    // update rewrites a stored size of "0" as empty, in place.
-    StoredSettings* settings = nullptr;
+    // The stored word-list font for the pane's first update, for a display of
+    // that many pixels per logical inch; nothing when none is stored. May be
+    // empty. (The settings live above the panes: this is their only way in.)
+    std::function<std::optional<QFont>(int logicalDpiY)> storedListFont;
     // Shows a file or database error of a handler; empty: a critical message
     // box captioned "tavena". Handlers catch their errors and end here, the
     // screen keeps what it showed.

@@ -205,6 +205,12 @@ void CFindForm::search() {
     WaitCursor(false);
 }
 
+void CFindForm::takeTypedText(const QString& text) {
+    m_box->setFocus(Qt::OtherFocusReason);
+    m_box->selectAll();
+    m_box->insert(text);
+}
+
 void CFindForm::switchToUkrainianLayout() {
     platform::Keyboard* keyboard = platform::platform().keyboard;
     if (!keyboard) return;

@@ -49,6 +49,10 @@ public:
     // A search for text as if it were typed into the box and Enter pressed.
     void searchFor(const QString& text);
 
+    // Text typed elsewhere (the word list) starts a new word in the box,
+    // which takes the focus; the search waits for Enter or the button.
+    void takeTypedText(const QString& text);
+
     // The text of the last search.
     const QString& searchText() const { return m_searchText; }
     QLineEdit* searchBox() const { return m_box; }

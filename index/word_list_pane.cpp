@@ -9,8 +9,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 
-#include "app/settings.h"
 #include "core/cp1251.h"
 #include "index/headword_model.h"
 #include "ui/wait_cursor.h"
@@ -41,11 +41,37 @@ constexpr int kPaneHeightDlu = 56;
 int dluToPixels(const QWidget* w, int dlu) { return dlu * 3 * w->logicalDpiX() / (2 * 96); }
 
 // The list: a virtual table whose geometry can be brought up to date on demand,
-// so a scroll right after a change of size or rows lands where it should.
+// so a scroll right after a change of size or rows lands where it should. It
+// moves as a list of rows does: Home and End go to the first and last row,
+// Left and Right stay on the row; typed text is handed on (no type-ahead
+// through the whole list).
 class WordListView : public QTableView {
 public:
-    using QTableView::QTableView;
+    WordListView(QWidget* parent, std::function<void(const QString&)> typed)
+        : QTableView(parent), m_typed(std::move(typed)) {}
     void refreshGeometry() { updateGeometries(); }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const int rows = model() ? model()->rowCount() : 0;
+        switch (action) {
+            case MoveHome:
+                return rows > 0 ? model()->index(0, 0) : QModelIndex();
+            case MoveEnd:
+                return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
+            case MoveLeft:
+            case MoveRight:
+                return currentIndex();
+            default:
+                return QTableView::moveCursor(action, modifiers);
+        }
+    }
+    void keyboardSearch(const QString& text) override {
+        if (m_typed && !text.isEmpty()) m_typed(text);
+    }
+
+private:
+    std::function<void(const QString&)> m_typed;
 };
 
 }  // namespace
@@ -76,8 +102,10 @@ CTrGr::CTrGr(PaneContext& context, QWidget* parent) : QWidget(parent), m_ctx(con
     m_tree->setExpandsOnDoubleClick(false);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    auto* list = new WordListView(this);
+    auto* list = new WordListView(this, [this](const QString& text) { emit textTyped(text); });
     m_list = list;
+    // One tab stop: Tab leaves the list instead of walking its cells.
+    m_list->setTabKeyNavigation(false);
     m_list->setObjectName(QStringLiteral("wordList"));
     m_model = new HeadwordModel(m_ctx.index, m_ctx.road, m_ctx.mode, this);
     m_list->setModel(m_model);
@@ -129,11 +157,9 @@ void CTrGr::initialUpdate(const render::ShowPageFn& viewNavigate) {
 
     measureColumns();
 
-    if (StoredSettings* stored = m_ctx.settings) {
-        if (stored->fontSize == QStringLiteral("0")) stored->fontSize.clear();
-        if (!stored->faceName.isEmpty() || !stored->fontSize.isEmpty())
-            applyListFont(ListFont(stored->faceName, stored->fontSize, m_list->logicalDpiY()));
-    }
+    if (m_ctx.storedListFont)
+        if (const std::optional<QFont> font = m_ctx.storedListFont(m_list->logicalDpiY()))
+            applyListFont(*font);
 
     // Each is toggled, so a fresh list gets both.
     m_list->setShowGrid(!m_list->showGrid());
@@ -193,10 +219,13 @@ void CTrGr::clearRowState(int row) {
     if (m_ranRow == row) m_ranRow = -1;
 }
 
-void CTrGr::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
+void CTrGr::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    const int row = current.isValid() ? current.row() : -1;
+    // Another cell of the row just selected: the row's state is unchanged.
+    if (row >= 0 && previous.isValid() && previous.row() == row && m_ranRow == row) return;
     m_ranRow = -1;
-    m_focusedRow = current.isValid() ? current.row() : -1;
-    if (current.isValid()) selectRow(current.row());
+    m_focusedRow = row;
+    if (row >= 0) selectRow(row);
 }
 
 void CTrGr::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {

@@ -58,7 +58,9 @@ public:
     // Takes the focused and selected state from the row (no page).
     void clearRowState(int row);
 
-    // Gives the list a font (the list font rule's result) and repaints it.
+    // Gives the list a font (the list font rule's result), rows as high as
+    // its text, and repaints it: the one road of the start-up font and the
+    // settings dialog's.
     void applyListFont(const QFont& font);
 
     // Letter scroll by letter number 1..33 (0 and 31 do nothing), as the tree does.
@@ -74,6 +76,9 @@ public:
 signals:
     // Command 32778: the frame opens the settings dialog.
     void settingsRequested();
+    // Text typed while the list has the focus; the frame hands it to the
+    // search box. The list itself does not move.
+    void textTyped(const QString& text);
     // The dictionary mode changed (after the list was repainted, before the
     // re-selection), so command states can be refreshed.
     void dictionaryChanged(kelmar::render::DictionaryMode mode);

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QToolBar>
@@ -18,11 +18,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWindow>
 
-#include "app/message_box.h"
 #include "app/program_state.h"
-#include "app/settings.h"
-#include "app/settings_dialog.h"
-#include "app/splash.h"
 #include "index/search_bar.h"
 #include "index/word_list_pane.h"
 #include "platform/platform.h"
@@ -98,7 +94,7 @@ C3WaySplitterFrame::C3WaySplitterFrame(app::ProgramState& state, FrameHooks hook
     createStatusBar();
     createKeys();
     qApp->installEventFilter(this);
-    ShowSplash(this);
+    if (m_hooks.showSplash) m_hooks.showSplash(this);
     m_alwaysOnTop = 0;
 }
 
@@ -123,9 +119,12 @@ void C3WaySplitterFrame::createPanes() {
         .records = *m_state.records,
         .mode = m_state.mode,
         .cdRoot = m_state.cdRoot,
-        .settings = &storedSettings(),
-        .reportError = [this](const std::exception& e) { report(e); },
-        .writeSettings = [this] { WriteSettings(this); },
+        .storedListFont = m_hooks.storedListFont,
+        .reportError = m_hooks.reportError,
+        .writeSettings =
+            [this] {
+                if (m_hooks.storeSettings) m_hooks.storeSettings(this);
+            },
     });
 
     m_outer = new CViewExSplitWnd(Qt::Vertical, this, this);
@@ -155,6 +154,7 @@ void C3WaySplitterFrame::createPanes() {
     m_view->setWordList(m_list);
     connect(m_list, &CTrGr::settingsRequested, this, &C3WaySplitterFrame::openSettings);
     connect(m_search, &CFindForm::settingsRequested, this, &C3WaySplitterFrame::openSettings);
+    connect(m_list, &CTrGr::textTyped, m_search, &CFindForm::takeTypedText);
     connect(m_list, &CTrGr::dictionaryChanged, this, &C3WaySplitterFrame::refreshDictionaryButtons);
     connect(m_search, &CFindForm::formIndexMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
@@ -195,6 +195,8 @@ QAction* C3WaySplitterFrame::addCommand(QMenu* menu, int id, const char* text, c
 
 void C3WaySplitterFrame::createMenu() {
     QMenu* file = menuBar()->addMenu(u8("&Файл"));
+    // The menu begins with its separator; Qt would hide a leading one.
+    file->setSeparatorsCollapsible(false);
     file->addSeparator();
     addCommand(file, kCmdExit, "Вихід", "Вихід з програми");
     QMenu* view = menuBar()->addMenu(u8("&Вигляд"));
@@ -335,15 +337,34 @@ void C3WaySplitterFrame::placeFrame(QPoint storedTopLeft, QSize storedSize) {
     applyPlacement();
 }
 
+namespace {
+
+// While the window manager reparents the window, the extents read from the
+// window tree can be nonsense for a moment (negative, or most of the screen).
+bool plausibleExtents(const QMargins& m, const QRect& available) {
+    return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 &&
+           m.left() + m.right() < available.width() / 4 &&
+           m.top() + m.bottom() < available.height() / 4;
+}
+
+QRect availableArea(const QWidget* w) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(), w->size());
+}
+
+}  // namespace
+
 void C3WaySplitterFrame::placeOnceFramed() {
-    if (m_placementPending && windowHandle() && windowHandle()->frameMargins() != m_placedMargins)
+    if (!m_placementPending || !windowHandle()) return;
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins != m_placedMargins && plausibleExtents(margins, availableArea(this)))
         applyPlacement();
 }
 
 void C3WaySplitterFrame::applyPlacement() {
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size());
+    const QRect available = availableArea(this);
+    QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!plausibleExtents(margins, available)) margins = QMargins();
     const FramePlacement p =
         PlaceFrame(m_storedTopLeft, m_storedSize, available, m_state.screenWidth, margins);
     m_state.screenHeight = p.fullScreenHeight;
@@ -448,19 +469,13 @@ void C3WaySplitterFrame::help() {
 }
 
 void C3WaySplitterFrame::openSettings() {
-    if (m_hooks.settings) {
-        m_hooks.settings();
-        return;
-    }
-    runSettingsDialog(this, listFontHookFor(m_list->wordList()));
+    // The dialog's font takes the start-up font's road, row height included.
+    CTrGr* list = m_list;
+    if (m_hooks.settings)
+        m_hooks.settings(this, [list](const QFont& font) { list->applyListFont(font); });
 }
 
-void C3WaySplitterFrame::report(const std::exception& error) {
-    if (m_hooks.reportError)
-        m_hooks.reportError(error);
-    else
-        app::ShowMessage(app::MessageKind::Critical, QString::fromUtf8(error.what()), this);
-}
+void C3WaySplitterFrame::report(const std::exception& error) { ReportError(*m_context, error); }
 
 void C3WaySplitterFrame::activateNextPane(bool previous) {
     QWidget* active = m_inner->GetActivePane();
@@ -495,8 +510,7 @@ bool C3WaySplitterFrame::eventFilter(QObject* watched, QEvent* event) {
     // window; the placement is redone then, after the window has taken note.
     if (m_placementPending && watched == windowHandle() &&
         (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose))
-        QMetaObject::invokeMethod(this, &C3WaySplitterFrame::placeOnceFramed,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &C3WaySplitterFrame::placeOnceFramed, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
 }
 

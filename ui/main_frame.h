@@ -65,21 +65,31 @@ private:
 // included) at the stored place, no larger than the available area and never
 // smaller than the minimum tracking size, which counts the borders too.
 struct FramePlacement {
-    QRect frame;             // the outer rectangle
-    QSize clientSize;        // the window inside its borders
-    QSize clientMinimum;     // the minimum tracking size less the borders
-    int fullScreenHeight;    // H: the client height of a full-screen window
+    QRect frame;           // the outer rectangle
+    QSize clientSize;      // the window inside its borders
+    QSize clientMinimum;   // the minimum tracking size less the borders
+    int fullScreenHeight;  // H: the client height of a full-screen window
 };
 // storedSize may be anything the settings hold (negative, seven digits); the
 // stored position is kept as it is.
 FramePlacement PlaceFrame(QPoint storedTopLeft, QSize storedSize, const QRect& available,
                           int screenWidth, const QMargins& frameMargins);
 
-// What the frame asks of the application.
+// What the frame asks of the application: the shell's settings, dialogs and
+// message boxes come in only through these (the frame includes nothing of
+// app/ but the program state it wires). Each may be empty: then it does nothing.
 struct FrameHooks {
     std::function<void()> about;  // command 57664
-    // Command 32778; empty: the settings dialog over the frame.
-    std::function<void()> settings;
+    // Command 32778: runs the settings dialog modally over owner; the dialog's
+    // font goes to applyListFont.
+    std::function<void(QWidget* owner, std::function<void(const QFont&)> applyListFont)> settings;
+    // Creation shows the splash window over the frame.
+    std::function<void(QWidget* frame)> showSplash;
+    // The stored word-list font (PaneContext::storedListFont).
+    std::function<std::optional<QFont>(int logicalDpiY)> storedListFont;
+    // Stores the settings with the frame's rectangle; the article view's
+    // window calls it on its way out.
+    std::function<void(const QWidget* frame)> storeSettings;
     // Errors of a handler; empty: a critical message box captioned "tavena".
     std::function<void(const std::exception&)> reportError;
     // The answer to the single-instance message and what a second request does.

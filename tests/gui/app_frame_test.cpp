@@ -2,10 +2,12 @@
 // status bar, splitters, minimum size, commands and keys.
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableView>
@@ -93,6 +95,8 @@ private slots:
             QAction* a = actions[position[item.menu]++];
             if (item.id == 0) {
                 QVERIFY(a->isSeparator());
+                // Shown, also where it leads the menu.
+                QVERIFY(menus[item.menu]->menu()->actionGeometry(a).height() > 0);
                 continue;
             }
             QCOMPARE(a->data().toInt(), item.id);
@@ -303,6 +307,53 @@ private slots:
         m_frame->commandAction(ui::kCmdSettings)->trigger();
         QVERIFY(modalOverFrame);
         QCOMPARE(title, QString::fromUtf8("Настроювання"));
+    }
+
+    void settingsFontTakesTheStartupRoad() {
+        QTableView* list = m_state.list->wordList();
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* face = dialog->findChild<QComboBox*>(QStringLiteral("1022"));
+            face->setCurrentIndex(face->findText(QStringLiteral("DejaVu Sans")));
+            auto* size = dialog->findChild<QComboBox*>(QStringLiteral("1024"));
+            size->setCurrentIndex(size->findText(QStringLiteral("24")));
+            QVERIFY(size->currentIndex() >= 0);
+            dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        });
+        m_frame->commandAction(ui::kCmdSettings)->trigger();
+        QCOMPARE(list->font().pixelSize(), qRound(24.0 * list->logicalDpiY() / 72.0));
+        // Rows as high as the new text, as at start-up: nothing clipped.
+        const int text = QFontMetrics(list->font()).height();
+        QVERIFY2(list->rowHeight(0) >= text,
+                 qPrintable(QStringLiteral("row %1 < text %2").arg(list->rowHeight(0)).arg(text)));
+    }
+
+    void letterTypedInTheListGoesToTheSearchBox() {
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame));
+        QLineEdit* box = m_frame->searchBar()->searchBox();
+        box->setText(QStringLiteral("старе"));
+        {
+            QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
+            m_state.list->setRowState(2);
+            QVERIFY(loaded.wait(20000));
+        }
+        QWidget* list = m_state.list->wordList();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        const std::string before = m_state.road->currentArticleText();
+        QTest::sendKeyEvent(QTest::Click, list, Qt::Key(0x0413), QString::fromUtf8("г"),
+                            Qt::NoModifier);
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(box->text(), QString::fromUtf8("г"));
+        QCOMPARE(m_state.list->currentRow(), 2);
+        QCOMPARE(m_state.road->currentArticleText(), before);
+        // The search waits for Enter.
+        QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY(m_state.list->currentRow() != 2);
+        QVERIFY(loaded.wait(20000));
     }
 
     void barsShowAndHide() {

@@ -42,14 +42,13 @@ private slots:
 
     // The rule itself, with borders as openbox draws them (1, 20, 1, 5).
     void placementRule_data() {
-        QTest::addColumn<QRect>("stored");  // as read: left, top, right − left, bottom − top
-        QTest::addColumn<QRect>("screen");  // the available area
+        QTest::addColumn<QRect>("stored");     // as read: left, top, right − left, bottom − top
+        QTest::addColumn<QRect>("screen");     // the available area
         QTest::addColumn<int>("screenWidth");  // W
         QTest::addColumn<QRect>("frame");
         const QRect wide(0, 0, 1024, 768);
         QTest::newRow("four zeros") << QRect(0, 0, 0, 0) << wide << 1024 << QRect(0, 0, 768, 518);
-        QTest::newRow("fits") << QRect(10, 20, 700, 600) << wide << 1024
-                              << QRect(10, 20, 768, 600);
+        QTest::newRow("fits") << QRect(10, 20, 700, 600) << wide << 1024 << QRect(10, 20, 768, 600);
         QTest::newRow("seven digits")
             << QRect(0, 0, 9999999, 9999999) << wide << 1024 << QRect(0, 0, 1024, 768);
         QTest::newRow("seven digits, position kept")
@@ -86,8 +85,8 @@ private slots:
             << QStringLiteral("-32000,-32000,-31840,-31972~~~\"\"") << QRect(0, 0, -1, -1);
         QTest::newRow("stored") << QStringLiteral("10,20,1010,760~1 ( 8pt)~10~\"Arial\"")
                                 << QRect(10, 20, 1000, 740);
-        QTest::newRow("too small") << QStringLiteral("30,40,130,140~~~\"\"")
-                                   << QRect(30, 40, -1, -1);
+        QTest::newRow("too small")
+            << QStringLiteral("30,40,130,140~~~\"\"") << QRect(30, 40, -1, -1);
         QTest::newRow("seven digits") << QStringLiteral("0,0,9999999,9999999~~~\"\"")
                                       << QRect(QPoint(0, 0), available().size());
     }
@@ -110,8 +109,8 @@ private slots:
         const QMargins m = borders(frame);
         // H: the client height of a full-screen window.
         QTRY_COMPARE(state.screenHeight, available().height() - m.top() - m.bottom());
-        const QSize minimum = C3WaySplitterFrame::MinimumTrackSize(state.screenWidth,
-                                                                   state.screenHeight);
+        const QSize minimum =
+            C3WaySplitterFrame::MinimumTrackSize(state.screenWidth, state.screenHeight);
         const QRect want(expected.topLeft(), expected.width() < 0 ? minimum : expected.size());
         QTRY_COMPARE_WITH_TIMEOUT(frame->frameGeometry(), want, 10000);
         // The title bar can be grabbed.

@@ -34,13 +34,36 @@ void touchPageFiles(const std::string& dir) {
     for (const char* name : kPageNames) std::ofstream(dir + name) << "x";
 }
 
-// An object whose handler hits a core error.
+// What a handler can run into, by the user event number it comes with.
+enum class Throw { File, Database, OutOfRange, BadAlloc, LengthError, Runtime };
+
+// An object whose handler throws the kind its event asks for; finished
+// counts the handlers that ran to their end.
 class Thrower : public QObject {
 public:
+    int finished = 0;
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) throw FileError("/nowhere/blk$00.tmp", "cannot write");
-        if (e->type() == QEvent::User + 1) throw DatabaseError("[unixODBC] no such table: nom");
-        return QObject::event(e);
+        if (e->type() < QEvent::User) return QObject::event(e);
+        switch (static_cast<Throw>(e->type() - QEvent::User)) {
+            case Throw::File:
+                throw FileError("/nowhere/blk$00.tmp", "cannot write");
+            case Throw::Database:
+                throw DatabaseError("[unixODBC] no such table: nom");
+            case Throw::OutOfRange:
+                (void)std::string("abc").at(7);
+                break;
+            case Throw::BadAlloc:
+                throw std::bad_alloc();
+            case Throw::LengthError: {
+                std::vector<int> v;
+                v.reserve(v.max_size() + 1);
+                break;
+            }
+            case Throw::Runtime:
+                throw std::runtime_error("a handler went wrong");
+        }
+        ++finished;
+        return true;
     }
 };
 
@@ -287,18 +310,35 @@ private slots:
         startup.ExitInstance(0);
     }
 
-    void coreErrorsOfAHandlerAreShownAndAbandoned() {
+    void errorsOfAHandlerAreShownAndAbandoned_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");  // empty: whatever the library says
+        QTest::newRow("file error")
+            << int(Throw::File) << QStringLiteral("cannot write: /nowhere/blk$00.tmp");
+        QTest::newRow("database error")
+            << int(Throw::Database) << QStringLiteral("[unixODBC] no such table: nom");
+        QTest::newRow("out of range") << int(Throw::OutOfRange) << QString();
+        QTest::newRow("bad alloc") << int(Throw::BadAlloc) << QStringLiteral("std::bad_alloc");
+        QTest::newRow("length error") << int(Throw::LengthError) << QString();
+        QTest::newRow("runtime error")
+            << int(Throw::Runtime) << QStringLiteral("a handler went wrong");
+    }
+    void errorsOfAHandlerAreShownAndAbandoned() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
         StagedMachine machine(m_program, m_cd, tempDir());
         Thrower thrower;
-        QEvent fileEvent(QEvent::User);
-        QVERIFY(QCoreApplication::sendEvent(&thrower, &fileEvent));
-        QEvent dbEvent(static_cast<QEvent::Type>(QEvent::User + 1));
-        QVERIFY(QCoreApplication::sendEvent(&thrower, &dbEvent));
-        QCOMPARE(machine.messages.size(), std::size_t{2});
+        QEvent event(static_cast<QEvent::Type>(QEvent::User + kind));
+        QVERIFY(QCoreApplication::sendEvent(&thrower, &event));
+        QCOMPARE(thrower.finished, 0);
+        QCOMPARE(machine.messages.size(), std::size_t{1});
         QVERIFY(machine.messages[0].kind == app::MessageKind::Critical);
         QCOMPARE(machine.messages[0].caption, QStringLiteral("tavena"));
-        QCOMPARE(machine.messages[0].text, QStringLiteral("cannot write: /nowhere/blk$00.tmp"));
-        QCOMPARE(machine.messages[1].text, QStringLiteral("[unixODBC] no such table: nom"));
+        if (!text.isEmpty()) QCOMPARE(machine.messages[0].text, text);
+        QVERIFY(!machine.messages[0].text.isEmpty());
+        // The program goes on: the next event is handled as usual.
+        QEvent fine(QEvent::None);
+        QCoreApplication::sendEvent(&thrower, &fine);
     }
 };
 

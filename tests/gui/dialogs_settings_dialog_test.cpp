@@ -236,7 +236,7 @@ private slots:
         storedSettings() = {QString(), QStringLiteral("8"), kBitmapFace};
         QListWidget list;
         list.addItems({QStringLiteral("абетка"), QStringLiteral("ґанок")});
-        CSettingsDlg dialog(nullptr, listFontHookFor(&list));
+        CSettingsDlg dialog(nullptr, [&list](const QFont& f) { list.setFont(f); });
         dialog.show();
         const Controls c = controlsOf(dialog);
         choose(c.face, kScalableFace);
@@ -271,7 +271,7 @@ private slots:
         storedSettings() = {QString(), QStringLiteral("10"), kScalableFace};
         QListWidget list;
         const QFont before = list.font();
-        CSettingsDlg dialog(nullptr, listFontHookFor(&list));
+        CSettingsDlg dialog(nullptr, [&list](const QFont& f) { list.setFont(f); });
         dialog.show();
         const Controls c = controlsOf(dialog);
         choose(c.face, QStringLiteral("Liberation Serif"));
@@ -321,7 +321,8 @@ private slots:
             QVERIFY(dialog);
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        QCOMPARE(runSettingsDialog(&frame, &list), int(QDialog::Rejected));
+        QCOMPARE(runSettingsDialog(&frame, [&list](const QFont& f) { list.setFont(f); }),
+                 int(QDialog::Rejected));
         QCOMPARE(list.font(), before);
     }
 };

@@ -147,6 +147,68 @@ private slots:
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
+    // Keys on the list with row 3 selected: which row is selected after, and
+    // whether a page was written for it.
+    void keysOnTheList_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("page");
+        QTest::addColumn<bool>("keepsFocus");
+        QTest::newRow("Right") << int(Qt::Key_Right) << 0 << 3 << false << true;
+        QTest::newRow("Right, then Left") << int(Qt::Key_Left) << 0 << 3 << false << true;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << 0 << true << true;
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << 7 << true << true;
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << 7 << true
+                                  << true;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << 3 << false << false;
+        QTest::newRow("Shift+Tab")
+            << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 3 << false << false;
+    }
+    void keysOnTheList() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, row);
+        QFETCH(bool, page);
+        QFETCH(bool, keepsFocus);
+        auto pane = makePane();
+        pane->setRowState(3);
+        QTableView* list = pane->wordList();
+        QVERIFY(list->hasFocus());
+        if (key == Qt::Key_Left) QTest::keyClick(list, Qt::Key_Right);
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(pane->currentRow(), row);
+        QCOMPARE(m_world->shown.size(), std::size_t{page ? 2u : 1u});
+        QCOMPARE(list->hasFocus(), keepsFocus);
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void clickOnTheOtherCellOfTheSelectedRowWritesNoPage() {
+        auto pane = makePane();
+        pane->setRowState(3);
+        QTableView* list = pane->wordList();
+        for (int column : {1, 0, 1}) {
+            const QRect rect = list->visualRect(list->model()->index(3, column));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        QCOMPARE(pane->currentRow(), 3);
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    void typedLetterIsHandedOnAndTheListStays() {
+        auto pane = makePane();
+        pane->setRowState(3);
+        QSignalSpy typed(pane.get(), &CTrGr::textTyped);
+        QTest::sendKeyEvent(QTest::Click, pane->wordList(), Qt::Key(0x042F), QStringLiteral("я"),
+                            Qt::NoModifier);
+        QCOMPARE(typed.size(), 1);
+        QCOMPARE(typed.front().front().toString(), QStringLiteral("я"));
+        QCOMPARE(pane->currentRow(), 3);
+        QCOMPARE(m_world->shown.size(), std::size_t{1});
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
     void dictionarySwitch() {
         auto pane = makePane();
         pane->setRowState(3);  // ґава: a phraseology article, no synonyms
@@ -233,9 +295,10 @@ private slots:
     }
 
     void storedFontSizeZeroIsEmptied() {
-        kelmar::StoredSettings stored;
+        kelmar::StoredSettings& stored = kelmar::storedSettings();
+        stored = {};
         stored.fontSize = QStringLiteral("0");
-        m_world->context.settings = &stored;
+        m_world->context.storedListFont = &kelmar::StoredListFont;
         const QFont before = CTrGr(m_world->context).wordList()->font();
         auto pane = makePane();
         QVERIFY(stored.fontSize.isEmpty());
@@ -248,7 +311,8 @@ private slots:
         const int dpi = pane->wordList()->logicalDpiY();
         QCOMPARE(pane->wordList()->font().pixelSize(), qRound(12.0 * dpi / 72.0));
         QCOMPARE(pane->wordList()->font().family(), QStringLiteral("DejaVu Sans"));
-        m_world->context.settings = nullptr;
+        m_world->context.storedListFont = {};
+        stored = {};
     }
 
     void hiddenFirstUpdateMeasuresColumnsWhenShown() {
