@@ -81,6 +81,8 @@ void HideSplash() {
     splash->close();  // deletes itself (later: we may be inside its own filter)
     if (owner && owner->isVisible()) {
         owner->repaint(QRect(owner->mapFromGlobal(covered.topLeft()), covered.size()));
+        // The keyboard goes back to the owner's focus widget.
+        owner->activateWindow();
     }
 }
 

@@ -244,8 +244,8 @@ void CTrGr::selectRow(int row) {
     try {
         m_ctx.road.SelectRow(row, m_ctx.mode);
     } catch (const std::exception& e) {
-        // No page will load to end the wait cursor the road turned on.
-        WaitCursor(false);
+        // The road has taken back its own wait-cursor levels; a level still
+        // on belongs to whoever asked for the selection (the search).
         ReportError(m_ctx, e);
     }
 }

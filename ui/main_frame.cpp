@@ -230,10 +230,16 @@ void C3WaySplitterFrame::createToolBar() {
         QStringLiteral("QToolButton{color:#000080;min-width:%1px;}").arg(kButtonWidth));
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
+    int number = 0;
     for (const DictionaryButton& b : kDictionaryButtons) {
         QAction* action = addCommand(nullptr, b.id, b.text, b.prompt);
         action->setCheckable(true);
-        action->setToolTip(u8(b.tooltip));
+        // Ctrl+1 ... Ctrl+5 press the buttons; the tooltip tells the key.
+        const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_1 + number++));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(
+            QStringLiteral("%1 (%2)").arg(u8(b.tooltip), key.toString(QKeySequence::NativeText)));
         group->addAction(action);
         m_toolBar->addAction(action);
     }
@@ -308,6 +314,8 @@ void C3WaySplitterFrame::initialUpdate() {
     CKelmarView* view = m_view;
     m_state.pages->setView([view](const std::string& path) { view->Navigate(path); });
     refreshDictionaryButtons();
+    // The keyboard starts in the search box (once the splash has gone).
+    m_search->searchBox()->setFocus(Qt::OtherFocusReason);
 }
 
 QSize C3WaySplitterFrame::MinimumTrackSize(int w, int h) {

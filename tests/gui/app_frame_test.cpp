@@ -129,7 +129,9 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(buttons[i]->data().toInt(), table[i].id);
             QCOMPARE(buttons[i]->text(), QString::fromUtf8(table[i].text));
-            QCOMPARE(buttons[i]->toolTip(), QString::fromUtf8(table[i].tooltip));
+            QCOMPARE(buttons[i]->toolTip(),
+                     QString::fromUtf8(table[i].tooltip) + QStringLiteral(" (Ctrl+%1)").arg(i + 1));
+            QCOMPARE(buttons[i]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
             QCOMPARE(buttons[i]->statusTip(), QString::fromUtf8(table[i].prompt));
             QVERIFY(buttons[i]->isCheckable());
             QCOMPARE(buttons[i]->isChecked(), i == 0);  // paradigm at start
@@ -139,6 +141,22 @@ private slots:
             buttons[pick]->trigger();
             QCOMPARE(m_state.mode, table[pick].mode);
             for (int i = 0; i < 5; ++i) QCOMPARE(buttons[i]->isChecked(), i == pick);
+        }
+        // Ctrl+1 ... Ctrl+5 press them, wherever the keyboard is.
+        m_frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_frame));
+        QWidget* places[] = {m_frame->searchBar()->searchBox(), m_state.list->wordList(),
+                             m_frame->articleView()->focusProxy()
+                                 ? m_frame->articleView()->focusProxy()
+                                 : m_frame->articleView()};
+        int step = 0;
+        for (int pick : {2, 4, 1, 3, 0}) {
+            QWidget* place = places[step++ % 3];
+            place->setFocus();
+            QTest::keyClick(m_frame->windowHandle(), Qt::Key(Qt::Key_1 + pick),
+                            Qt::ControlModifier);
+            QTRY_COMPARE(m_state.mode, table[pick].mode);
+            QVERIFY(buttons[pick]->isChecked());
         }
     }
 

@@ -6,6 +6,8 @@
 #include <QWindow>
 
 #include "app/kelmar_app.h"
+#include "app/splash.h"
+#include "index/search_bar.h"
 #include "tests/gui/app_fixture.h"
 #include "ui/main_frame.h"
 
@@ -41,6 +43,20 @@ private slots:
     }
 
     // The rule itself, with borders as openbox draws them (1, 20, 1, 5).
+    void keyboardStartsInTheSearchBox() {
+        StagedMachine machine(m_program, m_cd, m_dir + "tmp-focus/");
+        app::ProgramState state;
+        app::Startup startup(state);
+        startup.InitInstance();
+        C3WaySplitterFrame* frame = startup.frame();
+        QVERIFY(frame);
+        QVERIFY(SplashShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!SplashShown(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  static_cast<QWidget*>(frame->searchBar()->searchBox()), 10000);
+        startup.ExitInstance(0);
+    }
+
     void placementRule_data() {
         QTest::addColumn<QRect>("stored");     // as read: left, top, right − left, bottom − top
         QTest::addColumn<QRect>("screen");     // the available area
@@ -104,11 +120,15 @@ private slots:
         C3WaySplitterFrame* frame = startup.frame();
         QVERIFY(frame);
         QVERIFY(QTest::qWaitForWindowExposed(frame));
-        // Placed again once the window manager has told the extents.
-        QTRY_VERIFY_WITH_TIMEOUT(!borders(frame).isNull(), 10000);
+        // Placed again once the window manager has told the extents; H is
+        // then the client height of a full-screen window.
+        QTRY_VERIFY_WITH_TIMEOUT(state.screenHeight < available().height(), 10000);
+        const auto heightLessBorders = [&] {
+            const QMargins b = borders(frame);
+            return available().height() - b.top() - b.bottom();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(state.screenHeight, heightLessBorders(), 10000);
         const QMargins m = borders(frame);
-        // H: the client height of a full-screen window.
-        QTRY_COMPARE(state.screenHeight, available().height() - m.top() - m.bottom());
         const QSize minimum =
             C3WaySplitterFrame::MinimumTrackSize(state.screenWidth, state.screenHeight);
         const QRect want(expected.topLeft(), expected.width() < 0 ? minimum : expected.size());

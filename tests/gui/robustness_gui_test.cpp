@@ -12,12 +12,44 @@
 #include <filesystem>
 #include <memory>
 
+#include "index/search_bar.h"
 #include "index/word_list_pane.h"
 #include "tests/gui/ui_fixture.h"
 
 using kelmar::testing::UiWorld;
 using kelmar::ui::CTrGr;
 namespace fs = std::filesystem;
+
+namespace {
+
+// The levels of the wait cursor now on (each "on" is one level).
+int waitCursorLevels() {
+    int levels = 0;
+    while (QGuiApplication::overrideCursor()) {
+        QGuiApplication::restoreOverrideCursor();
+        ++levels;
+    }
+    for (int i = 0; i < levels; ++i) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    return levels;
+}
+
+// Page files cannot be written: their names are taken by folders.
+struct UnwritableRing {
+    std::vector<fs::path> planted;
+    explicit UnwritableRing(const fs::path& ring) {
+        for (int i = 0; i < 5; ++i) {
+            const fs::path p = ring / ("blk$0" + std::to_string(i) + ".tmp");
+            fs::remove(p);
+            fs::create_directory(p);
+            planted.push_back(p);
+        }
+    }
+    ~UnwritableRing() {
+        for (const auto& p : planted) fs::remove(p);
+    }
+};
+
+}  // namespace
 
 class RobustnessGuiTest : public QObject {
     Q_OBJECT
@@ -46,6 +78,8 @@ private slots:
         m_pane->initialUpdate();
         m_pane->setRowState(0);
         QCOMPARE(m_world->shown.size(), std::size_t(1));
+        // No view here to end the composer's wait cursor.
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
     void cleanupTestCase() {
         m_pane.reset();
@@ -74,6 +108,32 @@ private slots:
         const std::size_t shown = m_world->shown.size();
         m_pane->setRowState(3);
         QCOMPARE(m_world->shown.size(), shown + 1);
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+
+    // Each owner takes back its own level: the search's stays on while the
+    // failed selection inside it is reported, and goes with the search.
+    void waitCursorLevelsAcrossSearchSelectionAndError() {
+        QVERIFY(!QGuiApplication::overrideCursor());
+        std::vector<int> levelsAtReport;
+        auto reportError = m_world->context.reportError;
+        m_world->context.reportError = [&](const std::exception&) {
+            levelsAtReport.push_back(waitCursorLevels());
+        };
+        kelmar::ui::CFindForm search(m_world->context);
+        search.setWordList(m_pane.get());
+        {
+            UnwritableRing ring(m_world->pages.tempDir());
+            search.searchBox()->setText(QStringLiteral("дім"));
+            search.search();
+            QCOMPARE(levelsAtReport, std::vector<int>{1});
+            QCOMPARE(waitCursorLevels(), 0);
+            // A selection of its own: nothing left on either.
+            m_pane->setRowState(1);
+            QCOMPARE(levelsAtReport, (std::vector<int>{1, 0}));
+            QCOMPARE(waitCursorLevels(), 0);
+        }
+        m_world->context.reportError = reportError;
     }
 
     void fullDisc() {
