@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/errors.h"
 #include "index/form_index_format.h"
@@ -22,12 +23,6 @@ namespace {
 using namespace form_file;
 
 constexpr const char* kIndexFileNames[4] = {"rlist.orf", "rlist.ind", "tlist.orf", "tlist.ind"};
-
-std::uint64_t checksumOf(const unsigned char* data, std::size_t size) {
-    RunningChecksum sum(size);
-    sum.update(data, size);
-    return sum.finish();
-}
 
 std::string cacheFolder() {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -78,7 +73,9 @@ std::string FormIndexCachePath(const std::string& databasePath) {
 }
 
 std::uint64_t FormIndexChecksum(std::string_view bytes) {
-    return checksumOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    RunningChecksum sum(bytes.size());
+    sum.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return sum.finish();
 }
 
 // --- Cell names ----------------------------------------------------------------
@@ -144,12 +141,15 @@ FormIndex::OpenResult FormIndex::Open(const std::string& path, const FormIndexSo
     auto mapping = std::make_unique<Mapping>();
     mapping->length = static_cast<std::size_t>(st.st_size);
     mapping->address = mmap(nullptr, mapping->length, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapping->address == MAP_FAILED) return OpenResult::Damaged;
+    if (mapping->address == MAP_FAILED) {
+        ::close(fd);
+        return OpenResult::Damaged;
+    }
     m_data = static_cast<const unsigned char*>(mapping->address);
     m_size = mapping->length;
     m_mapping = std::move(mapping);
-    const OpenResult result = check(&expected);
+    const OpenResult result = check(&expected, fd);
+    ::close(fd);
     if (result != OpenResult::Ok) Close();
     return result;
 }
@@ -163,19 +163,36 @@ FormIndex::OpenResult FormIndex::OpenBytes(std::string bytes, const FormIndexSou
     }
     m_data = reinterpret_cast<const unsigned char*>(m_bytes.data());
     m_size = m_bytes.size();
-    const OpenResult result = check(expected);
+    const OpenResult result = check(expected, -1);
     if (result != OpenResult::Ok) Close();
     return result;
 }
 
-FormIndex::OpenResult FormIndex::check(const FormIndexSource* expected) {
+FormIndex::OpenResult FormIndex::check(const FormIndexSource* expected, int fd) {
+    // A file is checked through pread, not through the mapping: its pages go
+    // through the page cache without all landing in this process.
+    auto read = [&](std::uint64_t offset, std::size_t length, void* out) {
+        if (fd < 0) {
+            std::memcpy(out, m_data + offset, length);
+            return true;
+        }
+        auto* to = static_cast<char*>(out);
+        while (length > 0) {
+            const ssize_t n = ::pread(fd, to, length, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            to += n;
+            offset += static_cast<std::uint64_t>(n);
+            length -= static_cast<std::size_t>(n);
+        }
+        return true;
+    };
     Header h;
-    std::memcpy(&h, m_data, sizeof h);
+    if (!read(0, sizeof h, &h)) return OpenResult::Damaged;
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion ||
         h.headerSize != sizeof(Header) || h.fileSize != m_size)
         return OpenResult::Damaged;
-    if (checksumOf(m_data, m_size) != h.checksum) return OpenResult::Damaged;
-    // Every part inside the file, in order, at its exact size.
+    // Every part inside the file, at its exact size.
     const std::uint64_t size = m_size;
     auto fits = [size](std::uint64_t offset, std::uint64_t length) {
         return offset % 8 == 0 && offset <= size && length <= size - offset;
@@ -189,21 +206,9 @@ FormIndex::OpenResult FormIndex::check(const FormIndexSource* expected) {
         !fits(h.entriesOffset, std::uint64_t{h.entryCount} * sizeof(std::uint32_t)) ||
         h.namesSize > UINT32_MAX || h.codesSize > UINT32_MAX || h.poolSize > UINT32_MAX)
         return OpenResult::Damaged;
-    // The keys must run forward, or a key's span would be negative.
-    KeyRecord previous{0, 0};
-    for (std::uint32_t k = 0; k <= h.keyCount; ++k) {
-        KeyRecord key;
-        std::memcpy(&key, m_data + h.keysOffset + std::uint64_t{k} * sizeof key, sizeof key);
-        if (key.poolOffset < previous.poolOffset || key.firstEntry < previous.firstEntry ||
-            key.poolOffset > h.poolSize || key.firstEntry > h.entryCount)
-            return OpenResult::Damaged;
-        if (k == h.keyCount && (key.poolOffset != h.poolSize || key.firstEntry != h.entryCount))
-            return OpenResult::Damaged;
-        previous = key;
-    }
     if (expected) {
-        const std::string_view path(reinterpret_cast<const char*>(m_data + h.pathOffset),
-                                    h.pathLength);
+        std::string path(h.pathLength, '\0');
+        if (!read(h.pathOffset, path.size(), path.data())) return OpenResult::Damaged;
         const bool same = path == expected->databasePath &&
                           h.databaseSize == expected->databaseSize &&
                           h.databaseModifiedNs == expected->databaseModifiedNs &&
@@ -211,6 +216,34 @@ FormIndex::OpenResult FormIndex::check(const FormIndexSource* expected) {
                                      expected->indexSizes.begin());
         if (!same) return OpenResult::Stale;
     }
+    constexpr std::size_t kChunk = 1 << 20;
+    std::vector<unsigned char> chunk(std::min<std::uint64_t>(kChunk, size));
+    RunningChecksum sum(size);
+    for (std::uint64_t at = 0; at < size; at += kChunk) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - at));
+        if (!read(at, n, chunk.data())) return OpenResult::Damaged;
+        sum.update(chunk.data(), n);
+    }
+    if (sum.finish() != h.checksum) return OpenResult::Damaged;
+    // The keys must run forward, or a key's span would be negative.
+    KeyRecord previous{0, 0};
+    const std::size_t perChunk = kChunk / sizeof(KeyRecord);
+    std::vector<KeyRecord> keys;
+    for (std::uint64_t first = 0; first <= h.keyCount; first += perChunk) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, h.keyCount + 1 - first));
+        keys.resize(n);
+        if (!read(h.keysOffset + first * sizeof(KeyRecord), n * sizeof(KeyRecord), keys.data()))
+            return OpenResult::Damaged;
+        for (const KeyRecord& key : keys) {
+            if (key.poolOffset < previous.poolOffset || key.firstEntry < previous.firstEntry ||
+                key.poolOffset > h.poolSize || key.firstEntry > h.entryCount)
+                return OpenResult::Damaged;
+            previous = key;
+        }
+    }
+    if (previous.poolOffset != h.poolSize || previous.firstEntry != h.entryCount)
+        return OpenResult::Damaged;
     return OpenResult::Ok;
 }
 

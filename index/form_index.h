@@ -109,7 +109,8 @@ public:
     int SearchRow(std::string_view letterCode) const;
 
 private:
-    OpenResult check(const FormIndexSource* expected);
+    // fd: the file to read the checks through, or -1 for the bytes in memory.
+    OpenResult check(const FormIndexSource* expected, int fd);
     std::string_view rowCode(int row) const;
 
     struct Mapping;

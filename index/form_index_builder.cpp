@@ -314,7 +314,7 @@ struct FormIndexBuilder::State {
                 const Entry& p = entries[collected - 1];
                 if (!less(p, e)) continue;  // the same form twice in one cell
             }
-            const bool newKey = collected == 0 || p_codeDiffers(entries[collected - 1], e);
+            const bool newKey = collected == 0 || codeDiffers(entries[collected - 1], e);
             if (newKey) {
                 keys.push_back({static_cast<std::uint32_t>(pool.size()),
                                 static_cast<std::uint32_t>(outEntries.size())});
@@ -328,7 +328,7 @@ struct FormIndexBuilder::State {
         }
         return true;
     }
-    bool p_codeDiffers(const Entry& a, const Entry& b) const {
+    bool codeDiffers(const Entry& a, const Entry& b) const {
         return a.codeLength != b.codeLength ||
                std::memcmp(arena.data() + a.codeOffset, arena.data() + b.codeOffset,
                            a.codeLength) != 0;

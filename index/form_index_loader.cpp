@@ -18,23 +18,35 @@ FormIndexLoader::~FormIndexLoader() = default;
 
 void FormIndexLoader::start(const std::string& databasePath, const std::string& programDir,
                             int rowCount) {
-    try {
-        m_source = index::DescribeFormIndexSource(databasePath, programDir);
-        m_path = index::FormIndexCachePath(m_source.databasePath);
-        if (m_path.empty()) return;
-        if (m_index.Open(m_path, m_source) == index::FormIndex::OpenResult::Ok) {
-            finish(true);
-            return;
-        }
-        m_builder = std::make_unique<index::FormIndexBuilder>(m_source, rowCount, m_path);
-    } catch (const std::exception&) {
-        // Without the files there is nothing to index; the search works as ever.
-        return;
-    }
+    m_databasePath = databasePath;
+    m_programDir = programDir;
+    m_rowCount = rowCount;
+    // Even opening a ready index reads it whole once: that waits for idle time too.
     m_idle.start();
 }
 
+bool FormIndexLoader::openOrPrepare() {
+    try {
+        m_source = index::DescribeFormIndexSource(m_databasePath, m_programDir);
+        m_path = index::FormIndexCachePath(m_source.databasePath);
+        if (m_path.empty()) return false;
+        if (m_index.Open(m_path, m_source) == index::FormIndex::OpenResult::Ok) {
+            finish(true);
+            return false;
+        }
+        m_builder = std::make_unique<index::FormIndexBuilder>(m_source, m_rowCount, m_path);
+    } catch (const std::exception&) {
+        // Without the files there is nothing to index; the search works as ever.
+        return false;
+    }
+    return true;
+}
+
 void FormIndexLoader::step() {
+    if (!m_builder) {
+        if (!openOrPrepare()) m_idle.stop();
+        return;
+    }
     bool done = false;
     try {
         done = m_builder->Step(kSlice);

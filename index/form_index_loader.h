@@ -19,8 +19,8 @@ public:
     explicit FormIndexLoader(QObject* parent = nullptr);
     ~FormIndexLoader() override;
 
-    // Opens the cache of the data set or starts building it. rowCount is the
-    // word list's. Without a cache folder, or when the data cannot be read,
+    // Opens the cache of the data set or builds it, at idle time. rowCount is
+    // the word list's. Without a cache folder, or when the data cannot be read,
     // the index stays unavailable and nothing is reported.
     void start(const std::string& databasePath, const std::string& programDir, int rowCount);
 
@@ -35,8 +35,12 @@ signals:
 
 private:
     void step();
+    // The first idle step: opens a ready cache, or makes the builder (true).
+    bool openOrPrepare();
     void finish(bool opened);
 
+    std::string m_databasePath, m_programDir;
+    int m_rowCount = 0;
     index::FormIndex m_index;
     index::FormIndexSource m_source;
     std::string m_path;

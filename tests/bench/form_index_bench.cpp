@@ -90,8 +90,12 @@ void BM_BuildInSlices(benchmark::State& state) {
     World& w = world();
     double longest = 0;
     int slices = 0;
+    // A file of its own: replacing one just written waits for its write-back,
+    // which says nothing of the program's slices.
+    const std::string path = w.path + ".sliced";
+    fs::remove(path);
     for (auto _ : state) {
-        kelmar::index::FormIndexBuilder builder(w.source, w.files.rowCount(), w.path);
+        kelmar::index::FormIndexBuilder builder(w.source, w.files.rowCount(), path);
         for (bool done = false; !done;) {
             const Clock::time_point t0 = Clock::now();
             done = builder.Step(std::chrono::milliseconds(8));
