@@ -37,6 +37,8 @@ struct Case {
     std::vector<std::string> removes = {};
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::vector<Case> cases() {
     const std::string a256 = [] {
         std::string s;

@@ -18,6 +18,8 @@ struct ParseCase {
     PositionValue expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class ParsePositionTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParsePositionTest, SplitsAndReads) {

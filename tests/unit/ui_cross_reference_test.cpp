@@ -1,6 +1,9 @@
 // The cross-reference mark in copied article HTML.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+
 #include "ui/cross_reference.h"
 
 namespace {
@@ -13,6 +16,15 @@ struct Case {
     std::string html;
     std::optional<std::string> reference;
 };
+
+// Test names and failure reports show the case's name, never its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+std::string testName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 class CrossReference : public ::testing::TestWithParam<Case> {};
 
@@ -78,7 +90,7 @@ const Case kCases[] = {
      std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CrossReference, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, CrossReference, ::testing::ValuesIn(kCases), testName);
 
 TEST(CrossReference, MarkAtTheEndOfABufferReadsNothingBeyondIt) {
     // The view of a larger buffer stops before the closing "-->".
