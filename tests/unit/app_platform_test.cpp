@@ -101,12 +101,17 @@ TEST(Mounts, ParsesAndClassifies) {
         "server:/export /net/export nfs4 rw 0 0\n"
         "tmpfs /run tmpfs rw 0 0\n"
         "broken-line\n"
-        "/dev/sr1 /media/cdrom1 auto ro 0 0\n";
+        "/dev/sr1 /media/cdrom1 auto ro 0 0\n"
+        "/dev/sr2 /media/Disc\\040 iso9660 ro 0 0\n"
+        "/dev/sr3 /media/a\\134b\\04 iso9660 ro 0 0\n";
     const std::vector<MountEntry> mounts = ParseMounts(text);
-    ASSERT_EQ(mounts.size(), 8u);
+    ASSERT_EQ(mounts.size(), 10u);
     EXPECT_EQ(mounts[4].mountPoint, "/mnt/My Disc");
+    EXPECT_EQ(mounts[8].mountPoint, "/media/Disc ");   // an escape ending the field
+    EXPECT_EQ(mounts[9].mountPoint, "/media/a\\b\\04");  // a cut one stays as it is
+    const std::vector<MountEntry> known(mounts.begin(), mounts.begin() + 8);
 
-    const std::vector<Drive> drives = DriveListFromMounts(mounts, nullptr);
+    const std::vector<Drive> drives = DriveListFromMounts(known, nullptr);
     const std::vector<std::pair<std::string, DriveType>> expected = {
         {"/", DriveType::Fixed},
         {"/media/cdrom0/", DriveType::CdRom},
@@ -192,10 +197,16 @@ TEST(TempDir, NeverUsesAFolderItCannotTrust) {
         EXPECT_TRUE(got.starts_with(own + "-")) << got;
         EXPECT_TRUE(IsPrivateDirectory(got.substr(0, got.size() - 1), getuid())) << got;
     };
-    // Loosened permissions.
-    fs::create_directories(own);
-    chmod(own.c_str(), 0777);
-    expectFreshPrivate(PrivateTempDirectory(nullptr, base.c_str(), getuid()));
+    // Loosened permissions: for others, or for the group and others.
+    for (mode_t mode : {0707, 0777, 0770, 0701}) {
+        SCOPED_TRACE(mode);
+        fs::create_directories(own);
+        chmod(own.c_str(), mode);
+        EXPECT_FALSE(IsPrivateDirectory(own, getuid()));
+        expectFreshPrivate(PrivateTempDirectory(own.c_str(), base.c_str(), getuid()));
+        fs::remove_all(base);
+        fs::create_directories(base);
+    }
     // A link put in its place, even to a private folder.
     fs::remove_all(own);
     const fs::path target = base / "target";
@@ -212,6 +223,20 @@ TEST(TempDir, NeverUsesAFolderItCannotTrust) {
     expectFreshPrivate(PrivateTempDirectory(nullptr, base.c_str(), getuid()));
     // Nowhere to make one.
     EXPECT_EQ(PrivateTempDirectory(nullptr, (base / "missing").c_str(), getuid()), "");
+}
+
+TEST(TempDir, RelativeFoldersAreNeverUsed) {
+    // A relative TMPDIR (or runtime dir) would move with the working directory.
+    const fs::path base = testDir("relative");
+    const fs::path previous = fs::current_path();
+    fs::current_path(base);
+    fs::create_directories("rel");
+    chmod("rel", 0700);
+    const std::string fromRuntime = PrivateTempDirectory("rel", nullptr, getuid());
+    const std::string fromTmpdir = PrivateTempDirectory(nullptr, "rel", getuid());
+    fs::current_path(previous);
+    EXPECT_TRUE(fromRuntime.starts_with("/")) << fromRuntime;
+    EXPECT_TRUE(fromTmpdir.empty() || fromTmpdir.starts_with("/")) << fromTmpdir;
 }
 
 TEST(NamedSemaphore, OpenedByTheSecondHolder) {

@@ -361,6 +361,14 @@ TEST_F(RecordSetTest, NamesThatCouldChangeTheQueryAreRefused) {
         EXPECT_FALSE(errorOf([&] { rs.Open(table); }).empty()) << table;
     rs.Open("nom");
     EXPECT_FALSE(rs.IsEOF());  // nothing was deleted
+    // Names that would make valid SQL once bracketed: refused before the driver.
+    for (const char* table : {"nom] UNION SELECT 7 --", "nom] WHERE 0 --"})
+        EXPECT_NE(errorOf([&] { rs.Open(table); }).find("Invalid table name"), std::string::npos)
+            << table;
+    CRecordset articles(db::recordType("CAntonim"));
+    EXPECT_NE(errorOf([&] { articles.Open("ASin] UNION SELECT 7, 7 --"); }).find("Invalid"),
+              std::string::npos);
+    EXPECT_FALSE(articles.IsOpen());
 }
 
 TEST_F(RecordSetTest, AMissingDataSource) {

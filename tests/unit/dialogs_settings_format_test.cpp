@@ -117,6 +117,9 @@ TEST(CharacterCountTest, CountsCodePointsAndStrayBytes) {
                              "a"),
               3u);  // bytes that start nothing
     EXPECT_EQ(CharacterCount("\xF0\x9F\x98\x80"), 1u);
+    // Overlong leads start nothing: two stray bytes each.
+    EXPECT_EQ(CharacterCount("\xC0\x80"), 2u);
+    EXPECT_EQ(CharacterCount("\xC1\xBF"), 2u);
 }
 
 TEST(FormatPositionTest, WritesTheSevenFields) {

@@ -103,6 +103,16 @@ TEST_F(IndexFilesTest, HeadwordFieldEdgeCases) {
     EXPECT_EQ(idx.ReadHeadwordText(3).text, "");           // first stored byte 0
 }
 
+TEST(DecodeHeadword, AFieldWithoutAZeroByteEndsWithTheField) {
+    // The byte after the field is not zero, so a decoder that read one byte
+    // too far would show it.
+    std::string bytes = kelmar::testing::shifted(kBaba, 4) + "\x33\x44";
+    const auto* field = reinterpret_cast<const unsigned char*>(bytes.data());
+    EXPECT_EQ(DecodeHeadword(field, 4), kBaba);
+    EXPECT_EQ(DecodeHeadword(field, 2), kBaba.substr(0, 2));
+    EXPECT_EQ(DecodeHeadword(field, 0), "");
+}
+
 TEST_F(IndexFilesTest, BadRowsGiveDefinedResults) {
     std::string orf, ind, torf, tind;
     // row 0: n = 5000; row 1: offset past the end; row 2: record cut short;
@@ -268,6 +278,31 @@ TEST_F(IndexFilesTest, LetterPositionsDerivedFromASmallSortedIndex) {
     EXPECT_EQ(idx.letterPosition(33), 6);  // Я
     EXPECT_EQ(idx.letterPosition(0), 0);
     EXPECT_EQ(idx.letterPosition(34), 0);
+}
+
+TEST_F(IndexFilesTest, LettersAfterTheLastHeadwordGetTheLastRow) {
+    // а, б, в only: Г .. Я begin no row and nothing comes after them.
+    writeIndex(dir, {{.article = 1, .text = "\xE0"}, {.article = 2, .text = "\xE1"},
+                     {.article = 3, .text = "\xE2"}},
+               {});
+    IndexFiles idx;
+    ASSERT_TRUE(idx.Open(dir.string()));
+    EXPECT_EQ(idx.letterPosition(3), 2);  // В
+    for (int letter : {4, 20, 30, 32, 33}) EXPECT_EQ(idx.letterPosition(letter), 2) << letter;
+    EXPECT_EQ(idx.letterPosition(31), 0);
+}
+
+TEST_F(IndexFilesTest, AHugeSparseOffsetFileIsCutToTheCeiling) {
+    writeIndex(dir, {{.article = 4, .text = kBaba}}, {"a"});
+    // Every offset past the first is 0 (a hole): the same record again.
+    fs::resize_file(dir / "rlist.ind", static_cast<std::uintmax_t>(kMaxRowCount) * 4 + 4000);
+    IndexFiles idx;
+    ASSERT_TRUE(idx.Open(dir.string()));
+    EXPECT_EQ(idx.rowCount(), kMaxRowCount);
+    EXPECT_EQ(idx.ReadArticleNumber(kMaxRowCount - 1), 4);
+    EXPECT_EQ(idx.ReadArticleNumber(kMaxRowCount), 0);  // past the ceiling: no row
+    EXPECT_EQ(idx.letterPosition(2), 0);                 // Б: every row
+    EXPECT_EQ(idx.letterPosition(3), kMaxRowCount - 1);  // В: none, the last row
 }
 
 TEST_F(IndexFilesTest, FullSizeOffsetFileUsesTheBuiltInConstants) {

@@ -120,6 +120,10 @@ TEST(AlphaToDigit, EveryLetterInAlphabetOrder) {
     for (int i = 1; i <= 33; ++i) want += std::string(1, char('0' + i / 10)) + char('0' + i % 10);
     EXPECT_EQ(code(capitals), want);
     EXPECT_EQ(code(small), want);
+    // The bytes themselves, Я included: the letter code would not tell.
+    EXPECT_EQ(small,
+              "\xE0\xE1\xE2\xE3\xB4\xE4\xE5\xBA\xE6\xE7\xE8\xB3\xBF\xE9\xEA\xEB\xEC"
+              "\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFC\xFE\xFF");
 }
 
 TEST(CharacterClasses, VowelsAndPunctuation) {
