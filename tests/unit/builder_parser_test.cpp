@@ -125,9 +125,11 @@ TEST(BuilderParser, SurvivesArbitraryBytes) {
 }
 
 TEST(BuilderReferences, MalformedReferencesAreReported) {
-    std::vector<Row> rows(1);
+    std::vector<Row> rows(2);
     rows[0].headword = "\xED\xF3";  // ну
     rows[0].article = 77;
+    rows[1].headword = "\xEA\xE0\xE7\xE0\"\xF2\xE8";  // каза́ти
+    rows[1].article = 88;
     const HeadwordFinder finder(rows);
     struct Case {
         const char* line;
@@ -148,6 +150,16 @@ TEST(BuilderReferences, MalformedReferencesAreReported) {
         {"{{ну|ну|x}}", nullptr},
         {"{{|ну}}", nullptr},
         {"{{ну|1}}", nullptr},
+        {"{{a|b|1|x}}", nullptr},
+        {"{{ну|ну|0|x}}", nullptr},  // four parts, even when the first three would do
+        // Stress is compared only when the reference writes it.
+        {"{{казати}}",
+         "<span>казати<!--\x07"
+         "88--></span>"},
+        {"{{каза́ти}}",
+         "<span>каза́ти<!--\x07"
+         "88--></span>"},
+        {"{{ка́зати}}", nullptr},
     };
     for (const Case& c : cases) {
         Diagnostics diags;
