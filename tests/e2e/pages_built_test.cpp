@@ -147,6 +147,34 @@ TEST(LookupOnSample, HeadwordsInEveryDictionary) {
     fs::remove_all(root);
 }
 
+// The search compares its code with the builder's Digit column: for every
+// headword of the sample, the code of the text the list shows is its Digit,
+// read through the record set the search uses.
+TEST(LookupOnSample, DigitIsTheSearchCodeOfEveryHeadword) {
+    const std::string program = ORVELIA_PROGRAM_DIR;
+    const std::string cd = ORVELIA_CD_DIR;
+    if (!fs::exists(program + "/rlist.ind") || !fs::exists(cd + "/tavena.mdb"))
+        GTEST_SKIP() << "the sample dictionary is not built";
+    const fs::path root = privateHome("pages-sample-digit");
+    index::IndexFiles index;
+    ASSERT_TRUE(index.Open(program, index::IndexFiles::Locking::Shared));
+    db::RegisterDataSource(cd + "/");
+    db::CRecordset nom(db::recordType("CNom"));
+    nom.Open("nom");
+    int records = 0;
+    for (; !nom.IsEOF(); nom.MoveNext(), ++records) {
+        const int row = nom.Long(db::nom::ID) - 1;
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, index.rowCount());
+        const std::string text = index.ReadHeadwordText(row).text;
+        EXPECT_EQ(nom.Text(db::nom::Digit), render::SearchCode(text))
+            << "row " << row << " " << cp1251::ToUtf8(text);
+    }
+    EXPECT_EQ(records, index.rowCount());
+    nom.Close();
+    fs::remove_all(root);
+}
+
 // The export of every article: one line per article in row order, each the
 // headword, a tab and the article's text as --row gives it, escaped.
 TEST(LookupOnSample, AllArticlesOneLineEach) {
