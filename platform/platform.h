@@ -1,8 +1,9 @@
 // The operating-system services the programs ask for, each behind a small
 // interface. platform() hands out the set in use: the Linux implementations by
-// default; a test replaces single services (ScopedService) with fakes from
-// platform/fakes.h. Services are owned by whoever installed them and must
-// outlive their installation. Everything is used on the UI thread only.
+// default; a test replaces single services (ScopedService) with the fakes of
+// the test support library (tests/support/platform_fakes.h). Services are
+// owned by whoever installed them and must outlive their installation.
+// Everything is used on the UI thread only.
 //
 // This header has no Qt in it, so callers that only need the interfaces do not
 // pull Qt in; the Linux implementations themselves live in kelmar_platform.

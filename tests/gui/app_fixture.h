@@ -19,7 +19,7 @@
 #include "app/message_box.h"
 #include "app/program_state.h"
 #include "app/startup.h"
-#include "platform/fakes.h"
+#include "tests/support/platform_fakes.h"
 #include "platform/platform.h"
 
 namespace kelmar::testing {

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/fakes.h"
+#include "tests/support/platform_fakes.h"
 #include "platform/posix_services.h"
 #include "setup/launcher.h"
 #include "setup/message_dialog.h"

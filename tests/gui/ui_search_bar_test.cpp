@@ -7,7 +7,7 @@
 
 #include "index/search_bar.h"
 #include "index/word_list_pane.h"
-#include "platform/fakes.h"
+#include "tests/support/platform_fakes.h"
 #include "tests/gui/ui_fixture.h"
 
 using kelmar::testing::UiWord;
