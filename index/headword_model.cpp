@@ -6,8 +6,13 @@
 namespace kelmar::ui {
 
 HeadwordModel::HeadwordModel(const index::IndexFiles& index, const render::LookupRoad& road,
-                             const render::DictionaryMode& mode, QObject* parent)
-    : QAbstractTableModel(parent), m_index(index), m_road(road), m_mode(mode) {}
+                             const render::DictionaryMode& mode, ErrorReport reportError,
+                             QObject* parent)
+    : QAbstractTableModel(parent),
+      m_index(index),
+      m_road(road),
+      m_mode(mode),
+      m_reportError(std::move(reportError)) {}
 
 void HeadwordModel::setRows(int rows) {
     beginResetModel();
@@ -26,7 +31,9 @@ QVariant HeadwordModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && !(role == Qt::UserRole && index.column() == 0)) return {};
     // Painting cannot carry an exception; a refused read leaves the cell empty
-    // and the next paint tries again.
+    // and the next paint tries again. A failing disk is told once, not at
+    // every repaint, and not from inside the paint: a message box there
+    // would paint the list again.
     try {
         if (index.column() == 0) {
             const index::HeadwordText headword = m_index.ReadHeadwordText(index.row());
@@ -34,7 +41,13 @@ QVariant HeadwordModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdU16String(cp1251::ToUtf16(headword.text));
         }
         return QString::fromStdU16String(cp1251::ToUtf16(m_road.CellMark(index.row(), m_mode)));
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
+        if (!m_errorReported && m_reportError) {
+            m_errorReported = true;
+            QMetaObject::invokeMethod(
+                const_cast<HeadwordModel*>(this),
+                [report = m_reportError, error] { report(error); }, Qt::QueuedConnection);
+        }
         return {};
     }
 }

@@ -107,7 +107,9 @@ CTrGr::CTrGr(PaneContext& context, QWidget* parent) : QWidget(parent), m_ctx(con
     // One tab stop: Tab leaves the list instead of walking its cells.
     m_list->setTabKeyNavigation(false);
     m_list->setObjectName(QStringLiteral("wordList"));
-    m_model = new HeadwordModel(m_ctx.index, m_ctx.road, m_ctx.mode, this);
+    m_model = new HeadwordModel(
+        m_ctx.index, m_ctx.road, m_ctx.mode,
+        [this](const std::exception& e) { ReportError(m_ctx, e); }, this);
     m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);

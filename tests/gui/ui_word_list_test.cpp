@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/settings.h"
+#include "index/headword_model.h"
 #include "index/word_list_pane.h"
 #include "tests/gui/ui_fixture.h"
 
@@ -273,6 +274,38 @@ private slots:
         QVERIFY(m_world->shown.empty());
         QVERIFY(!QGuiApplication::overrideCursor());
         m_world->errors.clear();
+    }
+
+    void aFailingDiskIsReportedOnceAndLeavesEmptyCells() {
+        // Offsets of the full size (nothing read at the open), headwords from
+        // a file whose reads fail (/proc/self/mem at an unmapped address).
+        const std::string program = m_world->dir + "failing-disk/";
+        std::filesystem::create_directories(program);
+        std::string ind;
+        for (int i = 0; i < kelmar::index::kBuiltInRowCount; ++i) kelmar::testing::put32(ind, 0);
+        kelmar::testing::writeFile(program + "rlist.ind", ind);
+        std::filesystem::create_symlink("/proc/self/mem", program + "rlist.orf");
+        kelmar::testing::writeFile(program + "tlist.ind", "");
+        kelmar::testing::writeFile(program + "tlist.orf", "");
+        kelmar::index::IndexFiles index;
+        QVERIFY(index.Open(program, kelmar::index::IndexFiles::Locking::Shared));
+        kelmar::render::LookupRoad road(index, kelmar::db::Records(), m_world->pages);
+        std::vector<std::string> reports;
+        kelmar::ui::HeadwordModel model(
+            index, road, m_world->mode,
+            [&](const std::exception& e) { reports.emplace_back(e.what()); });
+        model.setRows(index.rowCount());
+        for (int paint = 0; paint < 3; ++paint) {
+            for (int row = 0; row < 20; ++row) {
+                QVERIFY(!model.data(model.index(row, 0)).isValid());
+                QVERIFY(!model.data(model.index(row, 0), Qt::UserRole).isValid());
+            }
+            // Told after the paint, not inside it.
+            if (paint == 0) QVERIFY(reports.empty());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(reports.size(), std::size_t{1});
+        QVERIFY(reports[0].find("rlist.orf") != std::string::npos);
     }
 
     void switchBeforeAnySelectionProducesRowZero() {
