@@ -394,18 +394,21 @@ int main(int argc, char** argv) {
     std::printf("start_ms %.1f\n", msBetween(start, painted));
     std::printf("rss_start_kb %ld\n", kelmar::bench::treeRssKb(child));
     std::printf("pss_start_kb %ld\n", kelmar::bench::treePssKb(child));
-    // Which process holds what (the web engine's helpers by their type).
+    // Which kind of process holds what: the web engine's helpers by their
+    // type (a renderer forked by the zygote keeps the zygote's command line).
+    std::map<std::string, std::pair<long, long>> kinds;
     for (pid_t pid : kelmar::bench::processTree(child)) {
         std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-        std::string all((std::istreambuf_iterator<char>(cmdline)), {}), name, type;
-        name = all.substr(0, all.find('\0'));
+        const std::string all((std::istreambuf_iterator<char>(cmdline)), {});
+        std::string name = all.substr(0, all.find('\0'));
         name = name.substr(name.rfind('/') + 1);
         if (const auto at = all.find("--type="); at != std::string::npos)
-            type = all.substr(at + 7, all.find('\0', at) - at - 7);
-        std::printf("process_start %s%s%s %ld %ld\n", name.c_str(), type.empty() ? "" : ":",
-                    type.c_str(), kelmar::bench::procKb(pid, "status", "VmRSS:"),
-                    kelmar::bench::procKb(pid, "smaps_rollup", "Pss:"));
+            name += ":" + all.substr(at + 7, all.find('\0', at) - at - 7);
+        kinds[name].first += kelmar::bench::procKb(pid, "status", "VmRSS:");
+        kinds[name].second += kelmar::bench::procKb(pid, "smaps_rollup", "Pss:");
     }
+    for (const auto& [name, kb] : kinds)
+        std::printf("process_start %s %ld %ld\n", name.c_str(), kb.first, kb.second);
     std::fflush(stdout);
 
     // A program may move the focus to its list after a search: the search

@@ -144,7 +144,7 @@ fi
 # folders; a Kelmar also its own program folder (it holds its index files
 # for itself).
 kelmar_bench() {  # display timed lookups NAME -> output of one run
-    h=$WORK/home-$4
+    h=$WORK/home-kelmar-$4
     mkdir -p "$h/.config" "$h/runtime" "$h/tmp"
     chmod 700 "$h/runtime"
     [ -d "$SET/program-$4" ] || cp -r "$SET/program" "$SET/program-$4"
@@ -155,7 +155,7 @@ kelmar_bench() {  # display timed lookups NAME -> output of one run
     rm -f "$h/.config/Zentari/Tavena.conf"
 }
 goldendict_bench() {  # display timed lookups NAME (its HOME a copy of the indexed one)
-    h=$WORK/home-$4
+    h=$WORK/home-goldendict-$4
     [ -d "$h" ] || cp -a "$GH" "$h"
     mkdir -p "$h/tmp"
     env DISPLAY=:"$(cat "$WORK/$1.display")" HOME="$h" XDG_RUNTIME_DIR="$h/runtime" TMPDIR="$h/tmp" \
@@ -200,6 +200,10 @@ kelmar_bench kelmar-long 0 "$LOOKUPS" long >"$WORK/out/kelmar.long" || echo "fai
 long1=$!
 goldendict_bench goldendict-long 0 "$LOOKUPS" long >"$WORK/out/goldendict.long" || echo "failed $?" >>"$WORK/out/goldendict.long" &
 long2=$!
+# A first start of each side, not timed: caches of a fresh HOME (fonts, the
+# web engine's) are made once, as on a user's machine.
+kelmar_bench kelmar 0 0 timed >/dev/null || true
+goldendict_bench goldendict 0 0 timed >/dev/null || true
 # RUNS starts, each with five timed look-ups, the two programs in turn.
 for i in $(seq "$RUNS"); do
     kelmar_bench kelmar 5 5 timed >>"$WORK/out/kelmar.runs" || echo "failed $?" >>"$WORK/out/kelmar.runs"
@@ -216,8 +220,10 @@ row "one look-up, key to screen settled" ms "$(field lookup_ms "$WORK/out/kelmar
 row "resident memory after start, all processes" MiB \
     "$(mib rss_start_kb "$WORK/out/kelmar.runs" | stats)" \
     "$(mib rss_start_kb "$WORK/out/goldendict.runs" | stats)" goldendict
-row "resident memory after 1,000 look-ups" MiB "$(mib rss_1000_kb "$WORK/out/kelmar.long" | stats)" \
-    "$(mib rss_1000_kb "$WORK/out/goldendict.long" | stats)" goldendict
+if [ "$LOOKUPS" -ge 1000 ]; then
+    row "resident memory after 1,000 look-ups" MiB "$(mib rss_1000_kb "$WORK/out/kelmar.long" | stats)" \
+        "$(mib rss_1000_kb "$WORK/out/goldendict.long" | stats)" goldendict
+fi
 row "resident memory after $LOOKUPS look-ups" MiB \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $2 / 1024}' "$WORK/out/kelmar.long" | stats)" \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $2 / 1024}' "$WORK/out/goldendict.long" | stats)" \
@@ -225,6 +231,11 @@ row "resident memory after $LOOKUPS look-ups" MiB \
 row "the same, proportional (shared pages once): after start" MiB \
     "$(mib pss_start_kb "$WORK/out/kelmar.runs" | stats)" \
     "$(mib pss_start_kb "$WORK/out/goldendict.runs" | stats)" goldendict
+if [ "$LOOKUPS" -ge 1000 ]; then
+    row "the same, proportional: after 1,000 look-ups" MiB \
+        "$(mib pss_1000_kb "$WORK/out/kelmar.long" | stats)" \
+        "$(mib pss_1000_kb "$WORK/out/goldendict.long" | stats)" goldendict
+fi
 row "the same, proportional: after $LOOKUPS look-ups" MiB \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $6 / 1024}' "$WORK/out/kelmar.long" | stats)" \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $6 / 1024}' "$WORK/out/goldendict.long" | stats)" \
