@@ -30,6 +30,12 @@ Display* x11Display() {
     return app ? app->display() : nullptr;
 }
 
+// The face the transcription pages ask for, and the free faces (Debian's
+// fonts-noto-core) that draw all of the notation, by full and PostScript name.
+constexpr char kPhoneticFace[] = "Divizud";
+constexpr const char* kPhoneticFallback[] = {"Noto Sans Regular", "NotoSans-Regular",
+                                             "Noto Serif Regular", "NotoSerif-Regular"};
+
 struct LayoutLanguage {
     const char* prefix;
     std::uint16_t id;
@@ -60,12 +66,26 @@ void QtFontTable::remove(const std::string& path) {
 
 std::string QtFontTable::webFontFaces() const {
     QString css;
+    QStringList phoneticSources;  // the fonts we added, then the free face
+    bool phoneticAdded = false;
     for (const auto& [path, id] : m_ids) {
-        const QString url = QUrl::fromLocalFile(qs(path)).toString(QUrl::FullyEncoded);
-        for (const QString& family : QFontDatabase::applicationFontFamilies(id))
-            css += QStringLiteral(
-                       "@font-face{font-family:\"%1\";src:url(\"%2\") format(\"truetype\");}")
-                       .arg(family, url);
+        const QString source = QStringLiteral("url(\"%1\") format(\"truetype\")")
+                                   .arg(QUrl::fromLocalFile(qs(path)).toString(QUrl::FullyEncoded));
+        phoneticSources << source;
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            css += QStringLiteral("@font-face{font-family:\"%1\";src:%2;}").arg(family, source);
+            phoneticAdded = phoneticAdded || family == QLatin1String(kPhoneticFace);
+        }
+    }
+    if (!phoneticAdded) {
+        // The pages name the phonetic face; without its file, the font the
+        // program folder has (it is the phonetic font whatever it calls
+        // itself) or else a free face with every character of the notation,
+        // so the whole transcription is drawn in one face.
+        for (const char* name : kPhoneticFallback)
+            phoneticSources << QStringLiteral("local(\"%1\")").arg(QLatin1String(name));
+        css += QStringLiteral("@font-face{font-family:\"%1\";src:%2;}")
+                   .arg(QLatin1String(kPhoneticFace), phoneticSources.join(QLatin1Char(',')));
     }
     return css.toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -175,6 +176,28 @@ void CKelmarView::Navigate(const std::string& path) {
         // Unreadable: let the engine report it in its own way.
     }
     load(url);
+}
+
+void CKelmarView::installWebFonts(const std::string& css) {
+    if (css.empty()) return;
+    QString literal = QString::fromStdString(css);
+    static const QRegularExpression fontUrl(QStringLiteral("url\\(\"([^\"]+)\"\\)"));
+    for (const QRegularExpressionMatch& m : fontUrl.globalMatch(literal))
+        m_policy.allowFile(QUrl(m.captured(1)).toLocalFile());
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    QWebEngineScript script;
+    script.setName(QStringLiteral("kelmarFonts"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setSourceCode(
+        QStringLiteral(
+            "(function(){var add=function(){var s=document.createElement('style');"
+            "s.textContent='%1';(document.head||document.documentElement).appendChild(s);};"
+            "if(document.documentElement)add();"
+            "else document.addEventListener('DOMContentLoaded',add);})();")
+            .arg(literal));
+    page()->scripts().insert(script);
 }
 
 QString CKelmarView::pagePath() const {

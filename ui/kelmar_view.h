@@ -35,6 +35,10 @@ public:
 
     // Shows the page file at path (asynchronous; loadFinished ends the wait cursor).
     void Navigate(const std::string& path);
+    // Gives every page these @font-face rules (the web engine does not see
+    // Qt's application fonts); the font files they name become loadable.
+    void installWebFonts(const std::string& css);
+
     // The file of the page shown (whatever URL carries it); empty for none.
     QString pagePath() const;
 

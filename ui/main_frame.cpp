@@ -161,25 +161,7 @@ void C3WaySplitterFrame::createPanes() {
 }
 
 void C3WaySplitterFrame::installWebFonts() {
-    const std::string css = platform::platform().fonts->webFontFaces();
-    if (css.empty()) return;
-    // The web engine does not see Qt's application fonts: every page gets the
-    // same files as @font-face rules.
-    QString literal = QString::fromStdString(css);
-    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    QWebEngineScript script;
-    script.setName(QStringLiteral("kelmarFonts"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setSourceCode(
-        QStringLiteral(
-            "(function(){var add=function(){var s=document.createElement('style');"
-            "s.textContent='%1';(document.head||document.documentElement).appendChild(s);};"
-            "if(document.documentElement)add();"
-            "else document.addEventListener('DOMContentLoaded',add);})();")
-            .arg(literal));
-    m_view->page()->scripts().insert(script);
+    m_view->installWebFonts(platform::platform().fonts->webFontFaces());
 }
 
 QAction* C3WaySplitterFrame::addCommand(QMenu* menu, int id, const char* text, const char* prompt) {

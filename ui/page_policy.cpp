@@ -37,6 +37,11 @@ void PagePolicy::allowPage(const QString& path) {
     if (!page.isEmpty()) m_pages.insert(page);
 }
 
+void PagePolicy::allowFile(const QString& path) {
+    const QString file = canonical(path);
+    if (!file.isEmpty()) m_files.insert(file);
+}
+
 bool PagePolicy::allowsPage(const QUrl& url) const {
     const QString path = localPath(url);
     if (path.isEmpty()) return false;
@@ -46,6 +51,7 @@ bool PagePolicy::allowsPage(const QUrl& url) const {
 bool PagePolicy::allowsFile(const QString& path) const {
     const QString file = canonical(path);
     if (file.isEmpty()) return false;
+    if (m_files.contains(file)) return true;
     for (const QString& folder : m_folders)
         if (file.startsWith(folder)) return true;
     return false;

@@ -23,6 +23,8 @@ public:
     // The program is about to show the page file at path: it and the files
     // of its folder (and below) become loadable.
     void allowPage(const QString& path);
+    // One more file the pages may read (a font of the program's own).
+    void allowFile(const QString& path);
     // Whether a main-frame navigation to url may go ahead.
     bool allowsPage(const QUrl& url) const;
     // Whether the local file may be read for a page (a file inside an
@@ -34,6 +36,7 @@ public:
 private:
     QSet<QString> m_pages;    // canonical page paths
     QStringList m_folders;    // canonical folders, each ending with '/'
+    QSet<QString> m_files;    // canonical single files
 };
 
 // Refuses, on the view's profile, every request the policy does not allow.

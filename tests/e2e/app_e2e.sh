@@ -2,7 +2,9 @@
 # Starts the real kelmar on the sample dictionary under the X display it is
 # given, searches a word by keystrokes, checks the page file written, saves a
 # screenshot, then ends the program as a session would and checks its clean-up.
-#   app_e2e.sh KELMAR PROGRAM_DIR CD_DIR TAVENA_BUILD WORK SHOT WORD
+# Each TRANSCRIBED NAME pair after WORD: that word's transcription page, saved
+# as app_transcription_NAME.png beside SHOT.
+#   app_e2e.sh KELMAR PROGRAM_DIR CD_DIR TAVENA_BUILD WORK SHOT WORD [TRANSCRIBED NAME]...
 set -eu
 KELMAR=$1 PROGRAM_DIR=$2 CD_DIR=$3 TAVENA_BUILD=$4 WORK=$5 SHOT=$6 WORD=$7
 
@@ -50,30 +52,58 @@ while [ "$(xdotool search --onlyvisible --pid $PID 2>/dev/null | wc -l)" -gt 1 ]
     sleep 0.2
 done
 
-found=0
-for attempt in 1 2 3; do
-    # Into the search box (the middle of the row under the menu and the
-    # toolbar), then type.
-    xdotool mousemove --window "$WID" 200 70 click 1
-    sleep 0.5
-    xdotool key ctrl+a BackSpace
-    LC_ALL=C.UTF-8 xdotool type --delay 80 "$WORD"
-    xdotool key Return
+# Types a word into the search box (the middle of the row under the menu and
+# the toolbar) until the check given after it holds, three tries at most.
+search() {
+    word=$1
+    shift
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$WID" 200 70 click 1
+        sleep 0.5
+        xdotool key ctrl+a BackSpace
+        LC_ALL=C.UTF-8 xdotool type --delay 80 "$word"
+        xdotool key Return
+        wait_for "$@" && return 0
+    done
+    return 1
+}
+wait_for() {  # check...: up to 15 s
     i=0
     while [ $i -lt 75 ]; do
-        # The word itself, once its stress marks (U+0301) are taken out.
-        if cat "$WORK"/runtime/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' |
-            grep -q "$WORD"; then
-            found=1
-            break 2
-        fi
+        "$@" && return 0
         i=$((i + 1))
         sleep 0.2
     done
-done
-[ $found -eq 1 ] || { import -window root "${SHOT%.png}-failed.png" || true; fail "no page file with the word"; }
-sleep 2  # let the view draw the page
-import -window root "$SHOT" || xwd -root -silent | convert xwd:- "$SHOT"
+    return 1
+}
+# The word itself, once its stress marks (U+0301) are taken out.
+page_has_word() {
+    cat "$WORK"/runtime/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' | grep -q "$1"
+}
+transcription_pages() { grep -l 'face="Divizud"' "$WORK"/runtime/blk*.tmp 2>/dev/null | wc -l; }
+more_transcriptions_than() { [ "$(transcription_pages)" -gt "$1" ]; }
+shoot() {
+    sleep 2  # let the view draw the page
+    import -window root "$1" || xwd -root -silent | convert xwd:- "$1"
+}
+
+search "$WORD" page_has_word "$WORD" ||
+    { import -window root "${SHOT%.png}-failed.png" || true; fail "no page file with the word"; }
+shoot "$SHOT"
+
+# Transcriptions, each saved beside the first screenshot: the Т button on
+# the toolbar, then each word.
+if [ $# -gt 7 ]; then
+    shift 7
+    xdotool mousemove --window "$WID" 171 33 click 1
+    wait_for more_transcriptions_than 0 || fail "no transcription page"
+    while [ $# -ge 2 ]; do
+        before=$(transcription_pages)
+        search "$1" more_transcriptions_than "$before" || fail "no transcription of $1"
+        shoot "$(dirname "$SHOT")/app_transcription_$2.png"
+        shift 2
+    done
+fi
 
 kill -TERM $PID
 rc=0
