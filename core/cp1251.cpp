@@ -79,29 +79,34 @@ std::string ToUtf8(std::string_view s) {
     return out;
 }
 
+char32_t NextUtf8(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    char32_t cp = b0;
+    if (b0 >= 0x80) {
+        if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
+        else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
+        else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
+        else extra = -1;
+    }
+    bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+        const auto bk = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((bk & 0xC0) != 0x80) ok = false;
+        else cp = (cp << 6) | (bk & 0x3F);
+    }
+    if (!ok) {
+        ++i;
+        return U'?';
+    }
+    i += 1 + static_cast<std::size_t>(extra);
+    return cp;
+}
+
 std::string FromUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (b0 < 0x80) { cp = b0; }
-        else if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
-        else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
-        else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
-        else { out += '?'; ++i; continue; }
-        bool ok = i + static_cast<std::size_t>(extra) < s.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto bk = static_cast<unsigned char>(s[i + k]);
-            if ((bk & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (bk & 0x3F);
-        }
-        if (!ok) { out += '?'; ++i; continue; }
-        out += static_cast<char>(FromUnicode(cp));
-        i += 1 + extra;
-    }
+    for (std::size_t i = 0; i < s.size();) out += static_cast<char>(FromUnicode(NextUtf8(s, i)));
     return out;
 }
 

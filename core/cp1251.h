@@ -17,6 +17,9 @@ unsigned char FromUnicode(char32_t codePoint);
 // Whole-string conversions. Invalid UTF-8 sequences become '?'.
 std::string ToUtf8(std::string_view windows1251);
 std::string FromUtf8(std::string_view utf8);
+// The code point of the UTF-8 sequence at utf8[i] (i < size), advancing i past
+// it; '?' for a byte that starts no whole sequence, advancing one byte.
+char32_t NextUtf8(std::string_view utf8, std::size_t& i);
 std::u16string ToUtf16(std::string_view windows1251);
 std::string FromUtf16(std::u16string_view utf16);
 

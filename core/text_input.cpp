@@ -90,31 +90,7 @@ std::u32string fromUtf16(std::u16string_view s) {
 std::u32string fromUtf8(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        char32_t c = b0;
-        if (b0 >= 0x80) {
-            if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1F; }
-            else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0F; }
-            else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07; }
-            else extra = -1;
-        }
-        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto bk = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((bk & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (bk & 0x3F);
-        }
-        if (!ok) {
-            out += U'?';
-            ++i;
-            continue;
-        }
-        out += c;
-        i += 1 + static_cast<std::size_t>(extra);
-    }
+    for (std::size_t i = 0; i < s.size();) out += cp1251::NextUtf8(s, i);
     return out;
 }
 

@@ -35,18 +35,26 @@ int ukrainianLetterNumber(uchar c) {
     }
 }
 
+// Writes text and then tail (with its end mark) at `at`, through one heap copy
+// of both, so either may overlap the destination. False when the copy cannot
+// be allocated; the string is then unchanged.
+bool writeThrough(char* at, const char* text, const char* tail) {
+    const std::size_t textLen = std::strlen(text);
+    const std::size_t tailLen = std::strlen(tail);
+    char* saved = static_cast<char*>(std::malloc(textLen + tailLen + 1));
+    if (!saved) return false;
+    std::memcpy(saved, text, textLen);
+    std::memcpy(saved + textLen, tail, tailLen + 1);
+    std::memcpy(at, saved, textLen + tailLen + 1);
+    std::free(saved);
+    return true;
+}
+
 }  // namespace
 
 int InsIntoStr(char* dest, char* text, char* point) {
-    // Text and tail are both saved first, so text may even lie inside dest.
-    const std::size_t textLen = std::strlen(text);
-    const std::size_t tailLen = std::strlen(point);
-    char* saved = static_cast<char*>(std::malloc(textLen + tailLen + 1));
-    if (!saved) return 0;
-    std::memcpy(saved, text, textLen);
-    std::memcpy(saved + textLen, point, tailLen + 1);
-    std::memcpy(point, saved, textLen + tailLen + 1);
-    std::free(saved);
+    // Text may even lie inside dest: it is saved with the tail first.
+    writeThrough(point, text, point);
     (void)dest;
     return 0;
 }
@@ -71,17 +79,8 @@ int DelFromStr(char* str, char* pattern, unsigned maxCount) {
 int SReplace(char* str, char* pattern, char* replacement) {
     char* hit = std::strstr(str, pattern);  // an empty pattern matches at the start
     if (!hit) return 0;
-    char* after = hit + std::strlen(pattern);
-    const std::size_t repLen = std::strlen(replacement);
-    const std::size_t tailLen = std::strlen(after);
-    // Replacement and tail are saved together: the replacement may alias the string.
-    char* saved = static_cast<char*>(std::malloc(repLen + tailLen + 1));
-    if (!saved) return 0;
-    std::memcpy(saved, replacement, repLen);
-    std::memcpy(saved + repLen, after, tailLen + 1);
-    std::memcpy(hit, saved, repLen + tailLen + 1);
-    std::free(saved);
-    return 1;
+    // The replacement may alias the string: it is saved with the tail first.
+    return writeThrough(hit, replacement, hit + std::strlen(pattern)) ? 1 : 0;
 }
 
 void AlphaToDigit(char* source, char* dest) {

@@ -37,12 +37,11 @@ struct Addition {
     const char* text;
     bool replaces;  // the whole label becomes text
 };
+// clang-format off
 constexpr Addition kAdditions[] = {
     {"сполучен", "словосполучення", true},
-    {"ч", "чоловічого роду", false},
-    {"ж", "жіночого роду", false},
-    {"с", "середнього роду", false},
-    {"мн", "множинний", false},
+    {"ч", "чоловічого роду", false}, {"ж", "жіночого роду", false},
+    {"с", "середнього роду", false}, {"мн", "множинний", false},
     {"чж", "чоловічого або жіночого роду", false},
     {"жс", "жіночого  або середнього роду", false},  // two spaces, as printed
     {"чс", "чоловічого або середнього роду", false},
@@ -50,10 +49,10 @@ constexpr Addition kAdditions[] = {
     {"імжпр", "жіночого роду з прикметником", false},
     {"імспр", "середнього роду з прикметником", false},
     {"іммнпр", "множинний з прикметником", false},
-    {"кф", " - коротка форма", false},
-    {"вщ_ст", " - вищий ступень", false},
+    {"кф", " - коротка форма", false}, {"вщ_ст", " - вищий ступень", false},
     {"нвщ_ст", " - найвищий ступень", false},
 };
+// clang-format on
 
 // The tables above in Windows-1251, converted once.
 struct Tables {

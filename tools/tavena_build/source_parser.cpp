@@ -62,6 +62,17 @@ std::vector<Located> splitNames(std::string_view value, int line) {
 
 }  // namespace
 
+namespace {
+// A new block (a headword or an article) that begins at line n of file.
+template <typename Block>
+Block* beginBlock(std::vector<Block>& out, const std::string& file, int n) {
+    Block& block = out.emplace_back();
+    block.file = file;
+    block.line = n;
+    return &block;
+}
+}  // namespace
+
 void ParseWords(const std::string& file, std::string_view text, std::vector<SourceHeadword>& out,
                 Diagnostics& diags) {
     SourceHeadword* current = nullptr;
@@ -76,10 +87,7 @@ void ParseWords(const std::string& file, std::string_view text, std::vector<Sour
                     current = nullptr;
                     return;
                 }
-                out.push_back({});
-                current = &out.back();
-                current->file = file;
-                current->line = n;
+                current = beginBlock(out, file, n);
                 current->word = value;
                 return;
             }
@@ -175,10 +183,7 @@ void ParseArticles(const std::string& file, std::string_view text, ArticleKind k
                 current = nullptr;
                 return;
             }
-            out.push_back({});
-            current = &out.back();
-            current->file = file;
-            current->line = n;
+            current = beginBlock(out, file, n);
             current->name = value;
             expectTable = true;
             return;
