@@ -33,7 +33,8 @@ bool PeerIsThisUser(qintptr socketDescriptor) {
     return len == sizeof cred && cred.uid == getuid();
 }
 
-LocalSocketChannel::LocalSocketChannel(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+LocalSocketChannel::LocalSocketChannel(int timeoutMs, PeerCheck peerCheck)
+    : m_timeoutMs(timeoutMs), m_peerCheck(std::move(peerCheck)) {}
 
 LocalSocketChannel::~LocalSocketChannel() { close(); }
 
@@ -57,7 +58,7 @@ std::optional<std::uint32_t> LocalSocketChannel::exchange(const std::string& tit
     if (path.empty()) return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(qPath(path));
-    if (!socket.waitForConnected(m_timeoutMs) || !PeerIsThisUser(socket.socketDescriptor()))
+    if (!socket.waitForConnected(m_timeoutMs) || !m_peerCheck(socket.socketDescriptor()))
         return std::nullopt;
     socket.write(request);
     if (!socket.waitForBytesWritten(m_timeoutMs)) return std::nullopt;
@@ -121,7 +122,7 @@ void LocalSocketChannel::accept() {
     while (m_server && m_server->hasPendingConnections()) {
         QLocalSocket* socket = m_server->nextPendingConnection();
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsThisUser(socket->socketDescriptor())) {
+        if (!m_peerCheck(socket->socketDescriptor())) {
             socket->abort();
             continue;
         }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 #include "platform/platform.h"
@@ -19,12 +20,21 @@ class QLocalSocket;
 
 namespace kelmar::platform {
 
+// Whether the process at the other end of a connected local socket runs as
+// this user (SO_PEERCRED).
+bool PeerIsThisUser(qintptr socketDescriptor);
+
 class LocalSocketChannel final : public QObject, public InstanceChannel {
     Q_OBJECT
 public:
+    // Whether the process at the other end of a connected socket may be
+    // talked to.
+    using PeerCheck = std::function<bool(qintptr socketDescriptor)>;
+
     // timeoutMs bounds every wait of send(): a copy that hangs does not hold
-    // this one up for ever.
-    explicit LocalSocketChannel(int timeoutMs = 5000);
+    // this one up for ever. Both ends ask peerCheck about every connection
+    // (tests stand in for a process of another user).
+    explicit LocalSocketChannel(int timeoutMs = 5000, PeerCheck peerCheck = PeerIsThisUser);
     ~LocalSocketChannel() override;
 
     std::optional<std::uint32_t> send(const std::string& title, std::uint32_t message,
@@ -44,13 +54,10 @@ private:
     std::optional<std::uint32_t> exchange(const std::string& title, const QByteArray& request);
 
     int m_timeoutMs;
+    PeerCheck m_peerCheck;
     std::unique_ptr<QLocalServer> m_server;
     Handler m_handler;
     TextHandler m_textHandler;
 };
-
-// Whether the process at the other end of a connected local socket runs as
-// this user (SO_PEERCRED).
-bool PeerIsThisUser(qintptr socketDescriptor);
 
 }  // namespace kelmar::platform

@@ -152,6 +152,41 @@ private slots:
         QVERIFY(!sendTextFromThread(title, app::kWordRequest, "ходив"));
     }
 
+    // Either end that finds the peer is not this user's talks no further.
+    void bothEndsCheckThePeer() {
+        const std::string title = "peer check " + std::to_string(getpid());
+        const auto refuse = [](qintptr) { return false; };
+        std::vector<std::uint32_t> served;
+        {
+            platform::LocalSocketChannel window(3000, refuse);
+            QVERIFY(window.listen(title, [&](std::uint32_t m, std::uint32_t, std::uint32_t) {
+                served.push_back(m);
+                return 7u;
+            }));
+            QCOMPARE(sendFromThread(title, 0x423), std::nullopt);
+            QVERIFY(served.empty());
+        }
+        platform::LocalSocketChannel window;
+        QVERIFY(window.listen(title, [&](std::uint32_t m, std::uint32_t, std::uint32_t) {
+            served.push_back(m);
+            return 7u;
+        }));
+        QCOMPARE(sendFromThread(title, 0x423), std::optional<std::uint32_t>(7));
+        // The sending end refuses a window that is not this user's.
+        std::optional<std::uint32_t> answer = 1;
+        std::atomic<bool> done = false;
+        std::thread client([&] {
+            platform::LocalSocketChannel channel(3000, refuse);
+            answer = channel.send(title, 0x423, 0, 0);
+            done = true;
+        });
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        client.join();
+        QCOMPARE(answer, std::nullopt);
+        QCOMPARE(served, std::vector<std::uint32_t>{0x423});
+        window.close();
+    }
+
     void peerOfAnotherUserIsRefused() {
         if (geteuid() != 0) QSKIP("needs root to connect as another user");
         const std::string dir = m_dir + "peer/";
