@@ -92,6 +92,16 @@ TEST_F(FormLookupOnSample, AnswersInLinesAndInJson) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+
+    // A damaged cache is built anew, never read.
+    for (const auto& e : fs::directory_iterator(root / "cache" / "Zentari" / "Tavena")) {
+        const auto size = fs::file_size(e.path());
+        fs::resize_file(e.path(), size / 2);
+        const ToolRun run = runTool(onSample({"--form", "ходив"}));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "ходи́ти — МИНУЛИЙ ЧАС, чол. р.\n");
+        EXPECT_EQ(fs::file_size(e.path()), size);
+    }
 }
 
 TEST_F(FormLookupOnSample, LimitAndWrongCommandLines) {
