@@ -346,9 +346,22 @@ QRect availableArea(const QWidget* w) {
 
 void C3WaySplitterFrame::placeOnceFramed() {
     if (!m_placementPending || !windowHandle()) return;
+    const QRect available = availableArea(this);
     const QMargins margins = windowHandle()->frameMargins();
-    if (margins != m_placedMargins && plausibleExtents(margins, availableArea(this)))
+    if (margins.isNull() || !plausibleExtents(margins, available)) return;
+    const FramePlacement p =
+        PlaceFrame(m_storedTopLeft, m_storedSize, available, m_state.screenWidth, margins);
+    if (margins == m_placedMargins && frameGeometry() == p.frame) {
+        m_placementPending = false;  // framed and in place: the user's from now on
+        return;
+    }
+    // A move made while the window manager was still framing the window can
+    // land by the old extents; a few more tries, never a fight.
+    constexpr int kMaxPlacements = 8;
+    if (++m_placements <= kMaxPlacements)
         applyPlacement();
+    else
+        m_placementPending = false;
 }
 
 void C3WaySplitterFrame::applyPlacement() {
@@ -363,8 +376,6 @@ void C3WaySplitterFrame::applyPlacement() {
     move(p.frame.topLeft());
     resize(p.clientSize);
     m_placedMargins = margins;
-    // Without a window manager there are no extents to wait for.
-    if (!margins.isNull()) m_placementPending = false;
 }
 
 QAction* C3WaySplitterFrame::commandAction(int id) const {

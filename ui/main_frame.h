@@ -178,6 +178,7 @@ private:
     QPoint m_storedTopLeft;
     QSize m_storedSize;
     QMargins m_placedMargins;
+    int m_placements = 0;
 };
 
 }  // namespace kelmar::ui

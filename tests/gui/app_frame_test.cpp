@@ -153,10 +153,13 @@ private slots:
         for (int pick : {2, 4, 1, 3, 0}) {
             QWidget* place = places[step++ % 3];
             place->setFocus();
+            QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
             QTest::keyClick(m_frame->windowHandle(), Qt::Key(Qt::Key_1 + pick),
                             Qt::ControlModifier);
             QTRY_COMPARE(m_state.mode, table[pick].mode);
             QVERIFY(buttons[pick]->isChecked());
+            // Each switch shows its page before the next one.
+            QVERIFY(loaded.wait(20000));
         }
     }
 
