@@ -77,6 +77,17 @@ constexpr const char* kDoubleClickScript = R"JS(
 })();
 )JS";
 
+// Runs in the page's own world before its scripts: a form never submits
+// (the navigation would be refused anyway, but a refused navigation while
+// the page is read stops the reading, and the page's script at its end).
+constexpr const char* kNoFormsScript = R"JS(
+(function () {
+  HTMLFormElement.prototype.submit = function () {};
+  HTMLFormElement.prototype.requestSubmit = function () {};
+  document.addEventListener('submit', function (event) { event.preventDefault(); }, true);
+})();
+)JS";
+
 bool isHtmlFile(const QString& path) {
     const QString suffix = QFileInfo(path).suffix();
     return suffix.compare(QStringLiteral("htm"), Qt::CaseInsensitive) == 0 ||
@@ -134,6 +145,14 @@ void CKelmarView::installPage() {
     // The page goes before its profile (the engine wants it so).
     profile->setParent(page);
     setPage(page);
+
+    QWebEngineScript noForms;
+    noForms.setName(QStringLiteral("kelmar-no-forms"));
+    noForms.setSourceCode(QString::fromUtf8(kNoFormsScript));
+    noForms.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noForms.setWorldId(QWebEngineScript::MainWorld);
+    noForms.setRunsOnSubFrames(true);
+    page->scripts().insert(noForms);
 }
 
 void CKelmarView::installDoubleClickScript() {

@@ -81,8 +81,9 @@ constexpr Kind kKinds[] = {
     {"web font", "<style>@font-face { font-family: Far; src: url('%1/far.ttf'); } "
                  ".far { font-family: Far; }</style><span class=\"far\">шрифт</span>"},
     {"form", "<form action=\"%1/form\" method=\"post\"><input name=\"a\" value=\"b\"></form>"
-             "<script>document.forms[document.forms.length - 1].submit();</script>",
-     false, true},
+             "<script>document.forms[document.forms.length - 1].submit();</script>"},
+    {"form by click", "<form action=\"%1/form\"><input id=\"away\" type=\"submit\" value=\"надіслати\">"
+                      "</form>", true},
     {"location", "<script>location.href = '%1/moved.html';</script>", false, true},
     {"meta refresh", "<meta http-equiv=\"refresh\" content=\"0; url=%1/refresh.html\">"},
     {"beacon", "<script>navigator.sendBeacon('%1/beacon', 'x');</script>"},
