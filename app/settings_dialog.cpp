@@ -24,7 +24,7 @@ QString idName(int id) { return QString::number(id); }
 
 std::vector<int> SizesForFace(const QString& face) {
     std::vector<int> sizes;
-    if (face.isEmpty() || !QFontDatabase::families().contains(face)) return sizes;
+    if (face.isEmpty() || QFontDatabase::styles(face).isEmpty()) return sizes;
     if (QFontDatabase::isSmoothlyScalable(face)) {
         sizes.assign(settings::kStandardSizes.begin(), settings::kStandardSizes.end());
         return sizes;
@@ -40,8 +40,16 @@ std::vector<int> SizesForFace(const QString& face) {
 }
 
 QStringList CyrillicFaces() {
-    QStringList faces = QFontDatabase::families(QFontDatabase::Cyrillic);
-    if (faces.size() > kMaxFaces) faces.resize(kMaxFaces);
+    // Qt names a family offered by several foundries "Name [foundry]", once
+    // per foundry; the user chooses a face, so each family appears once.
+    QStringList faces;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Cyrillic)) {
+        const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
+        const QString face = bracket > 0 ? family.left(bracket) : family;
+        if (faces.contains(face)) continue;
+        if (faces.size() == kMaxFaces) break;
+        faces.push_back(face);
+    }
     return faces;
 }
 

@@ -173,6 +173,16 @@ private slots:
             return QString::compare(a, b, Qt::CaseInsensitive) < 0;
         });
         QCOMPARE(faces, sorted);
+        // One entry per family: no foundry in brackets, no repeats.
+        QCOMPARE(QSet<QString>(faces.begin(), faces.end()).size(), faces.size());
+        for (const QString& face : faces) QVERIFY2(!face.contains(u'['), qPrintable(face));
+        // A family Qt lists by foundry is still offered, and has its sizes.
+        for (const QString& family : QFontDatabase::families(QFontDatabase::Cyrillic)) {
+            const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
+            if (bracket <= 0) continue;
+            QVERIFY(faces.contains(family.left(bracket)));
+            QVERIFY(!SizesForFace(family.left(bracket)).empty());
+        }
     }
 
     void storedLabelAndSizeShown() {
