@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 
@@ -306,6 +307,17 @@ struct FormIndexBuilder::State {
         return true;
     }
 
+    bool sortEntries(Clock::time_point deadline) {
+        if (!sorter) {
+            sorter = std::make_unique<SlicedSort<Entry, ByCode>>(entries, ByCode{&arena});
+            for (std::size_t w = 2048; w < entries.size(); w *= 2) ++expectedPasses;
+        }
+        const bool sorted = sorter->step(deadline);
+        percent = 90 + 8 * std::min(sorter->passes(), expectedPasses) / std::max(1, expectedPasses);
+        if (sorted) sorter.reset();
+        return sorted;
+    }
+
     bool collect(Clock::time_point deadline) {
         const ByCode less{&arena};
         for (int n = 0; collected < entries.size(); ++n, ++collected) {
@@ -496,50 +508,19 @@ bool FormIndexBuilder::Step(Clock::duration budget) {
     using Phase = State::Phase;
     const Clock::time_point deadline = Clock::now() + budget;
     try {
+        // One step a phase, in the order of Phase.
+        static constexpr std::array kSteps = {&State::readNom,     &State::indexArticles,
+                                              &State::readTables,  &State::sortEntries,
+                                              &State::collect,     &State::layOut,
+                                              &State::write};
+        static_assert(kSteps.size() == static_cast<std::size_t>(Phase::Done));
         while (s.phase != Phase::Done) {
-            switch (s.phase) {
-                case Phase::Nom:
-                    if (!s.readNom(deadline)) return false;
-                    s.phase = Phase::Articles;
-                    break;
-                case Phase::Articles:
-                    if (!s.indexArticles(deadline)) return false;
-                    s.phase = Phase::Tables;
-                    break;
-                case Phase::Tables:
-                    if (!s.readTables(deadline)) return false;
-                    s.sorter = std::make_unique<SlicedSort<Entry, State::ByCode>>(
-                        s.entries, State::ByCode{&s.arena});
-                    for (std::size_t w = 2048; w < s.entries.size(); w *= 2) ++s.expectedPasses;
-                    s.phase = Phase::Sort;
-                    break;
-                case Phase::Sort: {
-                    const bool sorted = s.sorter->step(deadline);
-                    s.percent = 90 + 8 * std::min(s.sorter->passes(), s.expectedPasses) /
-                                         std::max(1, s.expectedPasses);
-                    if (!sorted) return false;
-                    s.sorter.reset();
-                    s.phase = Phase::Collect;
-                    break;
-                }
-                case Phase::Collect:
-                    if (!s.collect(deadline)) return false;
-                    s.phase = Phase::LayOut;
-                    break;
-                case Phase::LayOut:
-                    if (!s.layOut(deadline)) return false;
-                    s.phase = Phase::Write;
-                    break;
-                case Phase::Write:
-                    if (!s.write(deadline)) return false;
-                    s.phase = Phase::Done;
-                    s.percent = 100;
-                    return true;
-                case Phase::Done:
-                    return true;
-            }
-            if (Clock::now() >= deadline) return s.phase == Phase::Done;
+            if (!(s.*kSteps[static_cast<std::size_t>(s.phase)])(deadline)) return false;
+            s.phase = static_cast<Phase>(static_cast<int>(s.phase) + 1);
+            if (s.phase == Phase::Done) s.percent = 100;
+            else if (Clock::now() >= deadline) return false;
         }
+        return true;
     } catch (...) {
         s.set.reset();
         s.abandon();

@@ -94,6 +94,18 @@ bool isHtmlFile(const QString& path) {
            suffix.compare(QStringLiteral("html"), Qt::CaseInsensitive) == 0;
 }
 
+// Adds a script of ours that every page of the view runs.
+void InsertScript(QWebEnginePage* page, const char* name, const QByteArray& source,
+                  QWebEngineScript::InjectionPoint at, quint32 world, bool subFrames) {
+    QWebEngineScript script;
+    script.setName(QString::fromLatin1(name));
+    script.setSourceCode(QString::fromUtf8(source));
+    script.setInjectionPoint(at);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(subFrames);
+    page->scripts().insert(script);
+}
+
 }  // namespace
 
 // The page's side of the double-click: what the script reports arrives here.
@@ -146,13 +158,8 @@ void CKelmarView::installPage() {
     profile->setParent(page);
     setPage(page);
 
-    QWebEngineScript noForms;
-    noForms.setName(QStringLiteral("kelmar-no-forms"));
-    noForms.setSourceCode(QString::fromUtf8(kNoFormsScript));
-    noForms.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    noForms.setWorldId(QWebEngineScript::MainWorld);
-    noForms.setRunsOnSubFrames(true);
-    page->scripts().insert(noForms);
+    InsertScript(page, "kelmar-no-forms", kNoFormsScript, QWebEngineScript::DocumentCreation,
+                 QWebEngineScript::MainWorld, true);
 }
 
 void CKelmarView::installDoubleClickScript() {
@@ -166,13 +173,8 @@ void CKelmarView::installDoubleClickScript() {
     if (channelJs.open(QIODevice::ReadOnly)) source = channelJs.readAll();
     source += kDoubleClickScript;
 
-    QWebEngineScript script;
-    script.setName(QStringLiteral("kelmar-double-click"));
-    script.setSourceCode(QString::fromUtf8(source));
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    page()->scripts().insert(script);
+    InsertScript(page(), "kelmar-double-click", source, QWebEngineScript::DocumentReady,
+                 QWebEngineScript::ApplicationWorld, false);
 }
 
 void CKelmarView::initialUpdate() { Navigate(m_ctx.cdRoot + "k.htm"); }

@@ -188,43 +188,15 @@ public:
 
     // The whole value of column as UTF-8 text; nullopt for NULL.
     std::optional<std::string> text(SQLUSMALLINT column) {
-        std::u16string value;
-        std::array<SQLWCHAR, 2048> buffer{};
-        for (;;) {
-            SQLLEN indicator = 0;
-            const SQLRETURN rc =
-                SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer.data(), sizeof buffer, &indicator);
-            if (rc == SQL_NO_DATA) break;
-            check(rc);
-            if (indicator == SQL_NULL_DATA) return std::nullopt;
-            // A piece fills the buffer but for its terminating NUL.
-            std::size_t got = buffer.size() - 1;
-            if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL)
-                got = std::min(got, static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
-            for (std::size_t i = 0; i < got; ++i) value += static_cast<char16_t>(buffer[i]);
-            if (rc == SQL_SUCCESS) break;
-        }
-        return toUtf8(value);
+        // A text piece fills the buffer but for its terminating NUL.
+        const auto value = whole<char16_t, SQL_C_WCHAR, 2048, 1>(column);
+        if (!value) return std::nullopt;
+        return toUtf8(*value);
     }
 
     // The whole value of column as bytes; nullopt for NULL.
     std::optional<std::string> bytes(SQLUSMALLINT column) {
-        std::string value;
-        std::array<char, 64 * 1024> buffer{};
-        for (;;) {
-            SQLLEN indicator = 0;
-            const SQLRETURN rc =
-                SQLGetData(m_stmt, column, SQL_C_BINARY, buffer.data(), sizeof buffer, &indicator);
-            if (rc == SQL_NO_DATA) break;
-            check(rc);
-            if (indicator == SQL_NULL_DATA) return std::nullopt;
-            std::size_t got = buffer.size();
-            if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL)
-                got = std::min(got, static_cast<std::size_t>(std::max<SQLLEN>(indicator, 0)));
-            value.append(buffer.data(), got);
-            if (rc == SQL_SUCCESS) break;
-        }
-        return value;
+        return whole<char, SQL_C_BINARY, 64 * 1024, 0>(column);
     }
 
     static std::optional<std::int64_t> parseInteger(std::string_view text) {
@@ -235,6 +207,30 @@ public:
     }
 
 private:
+    // Reads column piece by piece into units of Unit; kNul units of each piece
+    // are the driver's terminator.
+    template <typename Unit, SQLSMALLINT kCType, std::size_t kUnits, std::size_t kNul>
+    std::optional<std::basic_string<Unit>> whole(SQLUSMALLINT column) {
+        static_assert(sizeof(Unit) == 1 || sizeof(Unit) == sizeof(SQLWCHAR));
+        std::basic_string<Unit> value;
+        std::array<Unit, kUnits> buffer{};
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc =
+                SQLGetData(m_stmt, column, kCType, buffer.data(), sizeof buffer, &indicator);
+            if (rc == SQL_NO_DATA) break;
+            check(rc);
+            if (indicator == SQL_NULL_DATA) return std::nullopt;
+            std::size_t got = buffer.size() - kNul;
+            if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL)
+                got = std::min(got, static_cast<std::size_t>(std::max<SQLLEN>(indicator, 0)) /
+                                        sizeof(Unit));
+            value.append(buffer.data(), got);
+            if (rc == SQL_SUCCESS) break;
+        }
+        return value;
+    }
+
     void execute(const std::string& sql) {
         SQLFreeStmt(m_stmt, SQL_CLOSE);
         // UTF-8, as the driver spells names: the driver manager would narrow
