@@ -16,8 +16,10 @@ constexpr std::string_view kTitle =
 // Closes whatever a stored article left open, so it cannot leak into the next heading.
 constexpr std::string_view kItemReset[] = {"</font>", "</font>", "</i>", "</b>",
                                            "<font face=\"Arial\">"};
+// tabindex lets the keyboard reach each heading.
 constexpr std::string_view kHeadingStart =
-    "<H4 class = 'blackT' onMouseOver=\"className='blueT'\" onMouseOut=\"className='blackT'\" "
+    "<H4 class = 'blackT' tabindex=0 onMouseOver=\"className='blueT'\" "
+    "onMouseOut=\"className='blackT'\" "
     "onClick=\"MakeT(";
 // The tooltip carries a combining acute accent after its fourth letter.
 constexpr std::string_view kHeadingMiddle = ")\" title=\"Нати\u0301сніть мишею!\"><u>\r\n";
@@ -45,7 +47,19 @@ constexpr std::string_view kStyleSheet[] = {"<style>",
 constexpr std::string_view kScriptStart[] = {
     "<script>", "\r\n", "\tfunction MakeT(nom) {", "\r\n", "\t\tvar div;\r\n\t\tswitch (nom) {",
     "\r\n"};
-constexpr std::string_view kScriptEnd = "\t\t}\r\n\t}\r\n</script>\r\n</html>";
+// Enter or Space on a focused heading acts as its click; preventDefault keeps
+// Space from scrolling the page as well.
+constexpr std::string_view kScriptEnd =
+    "\t\t}\r\n\t}\r\n"
+    "\tdocument.addEventListener(\"keydown\", function (e) {\r\n"
+    "\t\tvar h = e.target;\r\n"
+    "\t\tif ((e.key == \"Enter\" || e.key == \" \") && !e.repeat && h.tagName == \"H4\" && "
+    "h.onclick) {\r\n"
+    "\t\t\te.preventDefault();\r\n"
+    "\t\t\th.click();\r\n"
+    "\t\t}\r\n"
+    "\t});\r\n"
+    "</script>\r\n</html>";
 
 void writeCase(PageFiles::Writer& out, const std::string& number) {
     out.write("\t\tcase ");

@@ -1,6 +1,7 @@
 // The phraseology page in the real engine: every unit's block hidden at first,
 // shown by a click on its heading, hidden again by a second click; a heading
-// under the pointer turns dark red with a hand cursor.
+// under the pointer turns dark red with a hand cursor; a heading takes the
+// keyboard focus and Enter or Space act as its click.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,6 +91,50 @@ TEST_F(PhraseologyInEngine, AHeadingUnderThePointerTurnsDarkRed) {
     run(QStringLiteral(
         "document.querySelector('h4[onclick]').dispatchEvent(new MouseEvent('mouseout')); ''"));
     EXPECT_EQ(run(style), QStringLiteral("blackT rgb(0, 0, 0) auto"));
+}
+
+// Real key presses through the view, as the user types them.
+TEST_F(PhraseologyInEngine, EnterAndSpaceOnAFocusedHeadingActAsItsClick) {
+    render::ComposeContext context{*pages, db::Records(), env->index(), cursor};
+    render::ShowPhraseology(context, 20);
+    ASSERT_TRUE(load(shown.back()));
+    // Short enough to scroll, so a Space that also scrolled would show.
+    view->resize(800, 120);
+    view->activateWindow();
+    view->setFocus();
+    QWidget* target = view->focusProxy();
+    ASSERT_NE(target, nullptr);
+
+    struct Key {
+        Qt::Key key;
+        const char* name;
+    };
+    for (const Key k : {Key{Qt::Key_Return, "Enter"}, Key{Qt::Key_Space, "Space"}}) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(
+            run(QStringLiteral("(() => { const h = document.querySelectorAll('h4[onclick]')[1];"
+                               " h.focus(); return String(document.activeElement === h); "
+                               "})()")),
+            QStringLiteral("true"));
+        const QString scrolled = run(QStringLiteral("String(window.scrollY)"));
+        QTest::keyClick(target, k.key);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return displays() == QStringLiteral("div2=none div3=block div4=none"); }, 10000))
+            << displays().toStdString();
+        QTest::keyClick(target, k.key);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return displays() == QStringLiteral("div2=none div3=none div4=none"); }, 10000))
+            << displays().toStdString();
+        // Space must not scroll the page on top of opening the unit.
+        EXPECT_EQ(run(QStringLiteral("String(window.scrollY)")), scrolled);
+    }
+    // Keys elsewhere on the page leave the units alone.
+    run(QStringLiteral("document.activeElement.blur(); ''"));
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key_Space);
+    EXPECT_EQ(run(QStringLiteral("String(document.activeElement === document.body)")),
+              QStringLiteral("true"));
+    EXPECT_EQ(displays(), QStringLiteral("div2=none div3=none div4=none"));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::string phraseologyPage(const std::vector<std::pair<std::string, std::string
         const std::string number = std::to_string(n++);
         page +=
             "</font></font></i></b><font face=\"Arial\">"
-            "<H4 class = 'blackT' onMouseOver=\"className='blueT'\" "
+            "<H4 class = 'blackT' tabindex=0 onMouseOver=\"className='blueT'\" "
             "onMouseOut=\"className='blackT'\" onClick=\"MakeT(" +
             number + ")\" title=\"Нати\u0301сніть мишею!\"><u>\r\n" + heading +
             "</u></H4>\r\n<div class = DelT style=\"background-color: #E3E3E3;\" id=div" + number +
@@ -73,7 +73,14 @@ std::string phraseologyPage(const std::vector<std::pair<std::string, std::string
             "\");\r\n\t\t\tif (div.className == \"DispT\")\r\n\t\t\t\tdiv.className = \"DelT\";\r\n"
             "\t\t\telse\r\n\t\t\t\tdiv.className = \"DispT\";\r\n\t\t\tbreak;\r\n";
     }
-    return page + "\t\t}\r\n\t}\r\n</script>\r\n</html>";
+    return page +
+           "\t\t}\r\n\t}\r\n"
+           "\tdocument.addEventListener(\"keydown\", function (e) {\r\n"
+           "\t\tvar h = e.target;\r\n"
+           "\t\tif ((e.key == \"Enter\" || e.key == \" \") && !e.repeat && h.tagName == \"H4\" && "
+           "h.onclick) {\r\n"
+           "\t\t\te.preventDefault();\r\n\t\t\th.click();\r\n\t\t}\r\n\t});\r\n"
+           "</script>\r\n</html>";
 }
 
 TEST_F(ComposerTest, PhraseologyWithOneUnit) {
