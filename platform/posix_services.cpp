@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/locale_id.h"
@@ -27,10 +29,21 @@ std::string readWholeFile(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Every holder keeps a shared lock on a per-user file named after the
+// semaphore; the one that can turn it exclusive at the end is the last holder
+// and removes the name, which POSIX semaphores otherwise keep for good.
 class PosixSemaphore final : public Semaphore {
 public:
-    explicit PosixSemaphore(sem_t* sem) : m_sem(sem) {}
-    ~PosixSemaphore() override { sem_close(m_sem); }
+    PosixSemaphore(sem_t* sem, std::string name, int lockFd)
+        : m_sem(sem), m_name(std::move(name)), m_lockFd(lockFd) {}
+    ~PosixSemaphore() override {
+        sem_close(m_sem);
+        if (m_lockFd < 0) return;
+        if (flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) sem_unlink(m_name.c_str());
+        close(m_lockFd);
+    }
+    PosixSemaphore(const PosixSemaphore&) = delete;
+    PosixSemaphore& operator=(const PosixSemaphore&) = delete;
     void release() override {
         // Maximum count 1: a release beyond it changes nothing.
         int value = 0;
@@ -40,7 +53,28 @@ public:
 
 private:
     sem_t* m_sem;
+    std::string m_name;
+    int m_lockFd;
 };
+
+// The holders' lock file in the private temporary directory, locked shared;
+// -1 when there is none (the name then simply stays).
+int holdHoldersLock(const std::string& name) {
+    const std::string dir =
+        PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid());
+    if (dir.empty()) return -1;
+    const std::string path = dir + name + ".holders";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    // Waits only while a last holder removes the name, so this copy then makes a fresh one.
+    while (flock(fd, LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
 
 }  // namespace
 
@@ -82,18 +116,20 @@ std::string ProcCommandLine::text() const {
 
 std::unique_ptr<Semaphore> PosixSemaphores::openOrCreate(const std::string& name, bool& existed) {
     const std::string full = "/" + name + "-" + std::to_string(getuid());
+    const int lockFd = holdHoldersLock(name);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (sem_t* sem = sem_open(full.c_str(), 0); sem != SEM_FAILED) {
             existed = true;
-            return std::make_unique<PosixSemaphore>(sem);
+            return std::make_unique<PosixSemaphore>(sem, full, lockFd);
         }
-        if (errno != ENOENT) return nullptr;
+        if (errno != ENOENT) break;
         if (sem_t* sem = sem_open(full.c_str(), O_CREAT | O_EXCL, 0600, 1); sem != SEM_FAILED) {
             existed = false;
-            return std::make_unique<PosixSemaphore>(sem);
+            return std::make_unique<PosixSemaphore>(sem, full, lockFd);
         }
-        if (errno != EEXIST) return nullptr;  // else another copy made it just now: open it
+        if (errno != EEXIST) break;  // else another copy made it just now: open it
     }
+    if (lockFd >= 0) close(lockFd);
     return nullptr;
 }
 

@@ -31,7 +31,8 @@ public:
     std::string text() const override;
 };
 
-// POSIX named semaphores, one name per user: "/<name>-<uid>".
+// POSIX named semaphores, one name per user: "/<name>-<uid>". The last
+// holder to let go removes the name.
 class PosixSemaphores final : public Semaphores {
 public:
     std::unique_ptr<Semaphore> openOrCreate(const std::string& name, bool& existed) override;

@@ -239,6 +239,13 @@ TEST(TempDir, RelativeFoldersAreNeverUsed) {
     EXPECT_TRUE(fromTmpdir.empty() || fromTmpdir.starts_with("/")) << fromTmpdir;
 }
 
+namespace {
+// Where Linux keeps a named semaphore of this user.
+fs::path semaphoreFile(const std::string& name) {
+    return "/dev/shm/sem." + name + "-" + std::to_string(getuid());
+}
+}  // namespace
+
 TEST(NamedSemaphore, OpenedByTheSecondHolder) {
     PosixSemaphores semaphores;
     const std::string name = "kelmar-test-" + std::to_string(getpid());
@@ -253,6 +260,65 @@ TEST(NamedSemaphore, OpenedByTheSecondHolder) {
     first->release();
     first.reset();
     second.reset();
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    sem_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+}
+
+namespace {
+// A child process that holds the semaphore until told to end.
+struct Holder {
+    pid_t pid = -1;
+    int go = -1;
+};
+
+Holder startHolder(const std::string& name) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        close(go[1]);
+        PosixSemaphores semaphores;
+        bool existed = false;
+        auto held = semaphores.openOrCreate(name, existed);
+        const char state = held ? (existed ? 'o' : 'c') : 'x';
+        (void)!write(ready[1], &state, 1);
+        char c;
+        (void)!read(go[0], &c, 1);
+        held.reset();
+        _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char state = 'x';
+    (void)!read(ready[0], &state, 1);
+    close(ready[0]);
+    EXPECT_NE(state, 'x');
+    return {pid, go[1]};
+}
+
+void endHolder(Holder& holder) {
+    // A word, not just the end of the pipe: a later child holds a copy of this end too.
+    const char go = 'g';
+    (void)!write(holder.go, &go, 1);
+    close(holder.go);
+    int status = 0;
+    waitpid(holder.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+}  // namespace
+
+TEST(NamedSemaphore, RemovedByTheCopyThatEndsLast) {
+    const std::string name = "kelmar-test-last-" + std::to_string(getpid());
+    Holder first = startHolder(name);
+    ASSERT_GT(first.pid, 0);
+    Holder second = startHolder(name);
+    ASSERT_GT(second.pid, 0);
+    EXPECT_TRUE(fs::exists(semaphoreFile(name)));
+    endHolder(first);
+    EXPECT_TRUE(fs::exists(semaphoreFile(name))) << "the second copy still holds it";
+    endHolder(second);
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
     sem_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
 }
 
