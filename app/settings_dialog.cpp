@@ -116,6 +116,12 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, ListFontHook applyListFont)
             break;
         }
     }
+    // Wide enough for its longest label beside the style's arrow; the dialog
+    // grows with it so the box keeps its right margin.
+    const int articleWidth = std::max(du.x(33), m_articleBox->sizeHint().width());
+    m_articleBox->resize(articleWidth, boxHeight);
+    const int rightEdge = m_articleBox->geometry().right() + 1 + du.x(7);
+    if (rightEdge > width()) setFixedWidth(rightEdge);
 
     // These defaults stay stored even when the dialog is cancelled.
     if (stored.faceName.isEmpty()) stored.faceName = fromView(settings::kDefaultFaceName);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
@@ -142,6 +144,28 @@ private slots:
             while (next && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
             QCOMPARE(next, order[i + 1]);
         }
+    }
+
+    void articleBoxShowsItsWholeLabel() {
+        CSettingsDlg dialog;
+        QComboBox* box = controlsOf(dialog).article;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        option.frame = box->hasFrame();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i) {
+            const int advance = box->fontMetrics().horizontalAdvance(box->itemText(i));
+            QVERIFY2(field.width() >= advance,
+                     qPrintable(QStringLiteral("%1: %2 < %3")
+                                    .arg(box->itemText(i))
+                                    .arg(field.width())
+                                    .arg(advance)));
+        }
+        // The wider box still lies inside the dialog, beside the size box's column.
+        QVERIFY(box->geometry().right() < dialog.width());
+        QCOMPARE(box->x(), controlsOf(dialog).size->x());
     }
 
     void firstStartDefaultsStayOnCancel() {
