@@ -55,13 +55,8 @@ QStringList CyrillicFaces() {
 
 CSettingsDlg::CSettingsDlg(QWidget* parent, ListFontHook applyListFont)
     : QDialog(parent), m_applyListFont(std::move(applyListFont)) {
-    setObjectName(QStringLiteral("settingsDialog"));
-    setWindowTitle(QStringLiteral("Настроювання"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    const DialogUnits du(font());
-    setFixedSize(du.x(253), du.y(85));
+    const DialogUnits du = SetUpFixedDialog(this, QStringLiteral("settingsDialog"),
+                                            QStringLiteral("Настроювання"), 253, 85);
 
     // Created in tab order.
     m_ok = new QPushButton(QStringLiteral("OK"), this);

@@ -3,6 +3,7 @@
 // eighth of its height down, so the layout follows the font.
 #pragma once
 
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
@@ -40,5 +41,20 @@ private:
     int m_baseX = 1;
     int m_baseY = 1;
 };
+
+// Makes dialog one of our fixed dialogs: its name, title, the dialog font,
+// a title bar with only the close button, and its size in dialog units.
+// Returns the units, for placing its controls.
+inline DialogUnits SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title,
+                                    int width, int height) {
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    dialog->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+    const DialogUnits du(dialog->font());
+    dialog->setFixedSize(du.x(width), du.y(height));
+    return du;
+}
 
 }  // namespace kelmar

@@ -103,13 +103,8 @@ QIcon LauncherIcon() {
 }
 
 MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent), m_icon(LauncherIcon()) {
-    setObjectName(QStringLiteral("messageDialog"));
-    setWindowTitle(QStringLiteral("Setup - \"Orvelia\""));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    const DialogUnits du(font());
-    setFixedSize(du.x(200), du.y(78));
+    const DialogUnits du = SetUpFixedDialog(this, QStringLiteral("messageDialog"),
+                                            QStringLiteral("Setup - \"Orvelia\""), 200, 78);
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("1"));
