@@ -79,15 +79,15 @@ TEST_F(RecordSetTest, EveryRecordTypeReadsItsTable) {
         {"CPrizv1", "prizv1"},
         {"CPrizv2", "prizv2"},
     };
-    auto specs = testing::dictionaryTables();
+    auto tables = testing::dictionaryTables();
     testing::createArticleTable(db(), "FArticle3");
-    specs.push_back({"FArticle3", {{"ID", "INTEGER PRIMARY KEY"}, {"All", "BLOB"}}});
-    auto specOf = [&](const std::string& table) {
-        for (const auto& s : specs)
+    tables.push_back({"FArticle3", {{"ID", "INTEGER PRIMARY KEY"}, {"All", "BLOB"}}});
+    auto definitionOf = [&](const std::string& table) {
+        for (const auto& s : tables)
             if (s.table == table) return s;
         throw std::logic_error(table);
     };
-    for (const auto& s : specs) {
+    for (const auto& s : tables) {
         for (int row = 1; row <= 2; ++row) {
             std::vector<testing::Value> values;
             for (std::size_t c = 0; c < s.columns.size(); ++c) {
@@ -105,7 +105,7 @@ TEST_F(RecordSetTest, EveryRecordTypeReadsItsTable) {
     std::set<std::string> typesSeen;
     for (const auto& [typeName, table] : uses) {
         SCOPED_TRACE(std::string(typeName) + " on " + table);
-        const auto def = specOf(table);
+        const auto def = definitionOf(table);
         const db::RecordTypeDesc& type = db::recordType(typeName);
         typesSeen.insert(typeName);
         ASSERT_EQ(type.columns.size(), def.columns.size());

@@ -78,13 +78,13 @@ DictionaryMode parseDictionary(const std::string& value) {
 }
 
 // One entry per option: whether a value follows it, and what it sets.
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     bool takesValue;
     void (*apply)(Options&, const std::string& value);
 };
 
-constexpr OptionSpec kOptionTable[] = {
+constexpr KnownOption kOptionTable[] = {
     {"--program-dir", true, [](Options& o, const std::string& v) { o.programDir = v; }},
     {"--cd", true, [](Options& o, const std::string& v) { o.cdDir = v; }},
     {"--row", true, [](Options& o, const std::string& v) { o.row = parseRow(v); }},
@@ -109,16 +109,16 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") throw UsageError{};
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : kOptionTable)
-            if (s.name == arg) spec = &s;
-        if (!spec) throw UsageError{"unknown option: " + std::string(arg)};
+        const KnownOption* known = nullptr;
+        for (const KnownOption& s : kOptionTable)
+            if (s.name == arg) known = &s;
+        if (!known) throw UsageError{"unknown option: " + std::string(arg)};
         std::string value;
-        if (spec->takesValue) {
+        if (known->takesValue) {
             if (i + 1 >= argc) throw UsageError{"missing value after " + std::string(arg)};
             value = argv[++i];
         }
-        spec->apply(o, value);
+        known->apply(o, value);
     }
     const int chosen = int(o.row.has_value()) + int(o.word.has_value()) + int(o.all);
     if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
