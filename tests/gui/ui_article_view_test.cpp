@@ -8,6 +8,7 @@
 
 #include "index/word_list_pane.h"
 #include "ui/page_scheme.h"
+#include "tests/gui/page_script.h"
 #include "tests/gui/ui_fixture.h"
 #include "ui/kelmar_view.h"
 
@@ -26,14 +27,7 @@ private:
     int m_settingsWritten = 0;
 
     QVariant evaluate(const QString& script) {
-        QVariant result;
-        bool done = false;
-        m_view->page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("script did not answer");
-        return result;
+        return kelmar::testing::RunPageScript(m_view->page(), script);
     }
     // Shows a page through the ring and waits until it has loaded.
     bool showAndWait(const std::function<void()>& step) {

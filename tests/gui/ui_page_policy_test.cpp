@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "index/word_list_pane.h"
+#include "tests/gui/page_script.h"
 #include "tests/gui/ui_fixture.h"
 #include "ui/kelmar_view.h"
 #include "ui/page_scheme.h"
@@ -126,14 +127,7 @@ private:
     CKelmarView* m_view = nullptr;
 
     static QVariant evaluate(QWebEnginePage* page, const QString& script) {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("script did not answer");
-        return result;
+        return kelmar::testing::RunPageScript(page, script);
     }
     // What a request would need to reach the server: the event loop running.
     static void settle() { QTest::qWait(800); }

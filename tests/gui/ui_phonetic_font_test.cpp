@@ -10,6 +10,7 @@
 
 #include "core/cp1251.h"
 #include "platform/qt_services.h"
+#include "tests/gui/page_script.h"
 #include "tests/gui/ui_fixture.h"
 #include "ui/kelmar_view.h"
 #include "ui/page_scheme.h"
@@ -46,14 +47,7 @@ private:
     std::unique_ptr<UiWorld> m_world;
 
     static QVariant evaluate(QWebEnginePage* page, const QString& script) {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("script did not answer");
-        return result;
+        return kelmar::testing::RunPageScript(page, script);
     }
 
 private slots:
