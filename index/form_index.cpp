@@ -1,7 +1,6 @@
 #include "index/form_index.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,74 +110,58 @@ std::string FormCellName(int typeCode, int cell, bool feminine) {
 
 // --- Reader --------------------------------------------------------------------
 
-struct FormIndex::Mapping {
-    void* address = MAP_FAILED;
-    std::size_t length = 0;
-    ~Mapping() {
-        if (address != MAP_FAILED) munmap(address, length);
-    }
+struct FormIndex::Header : form_file::Header {};
+
+// The last few blocks read from the file: look-ups come back to the same keys,
+// rows and names, and a scan of the rows reads them in order.
+struct FormIndex::Blocks {
+    static constexpr std::size_t kSize = 4096;
+    static constexpr std::size_t kCount = 8;
+    struct Block {
+        std::uint64_t index = UINT64_MAX;
+        std::size_t length = 0;
+        std::uint64_t used = 0;
+        unsigned char data[kSize];
+    };
+    Block blocks[kCount];
+    std::uint64_t clock = 0;
+};
+
+// The checksum, then the keys' order, read a piece at a time.
+struct FormIndex::Verification {
+    explicit Verification(std::uint64_t size) : sum(size) {}
+    RunningChecksum sum;
+    std::uint64_t summed = 0;
+    std::uint64_t nextKey = 0;
+    KeyRecord previous{0, 0};
 };
 
 FormIndex::FormIndex() = default;
-FormIndex::~FormIndex() = default;
+FormIndex::~FormIndex() { Close(); }
 
 void FormIndex::Close() {
-    m_mapping.reset();
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
     m_bytes.clear();
-    m_data = nullptr;
     m_size = 0;
+    m_header.reset();
+    m_blocks.reset();
+    m_verification.reset();
+    m_open = false;
 }
 
-FormIndex::OpenResult FormIndex::Open(const std::string& path, const FormIndexSource& expected) {
-    Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? OpenResult::Missing : OpenResult::Damaged;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(sizeof(Header))) {
-        ::close(fd);
-        return OpenResult::Damaged;
+bool FormIndex::read(std::uint64_t offset, std::size_t length, void* out) const {
+    if (offset > m_size || length > m_size - offset) return false;
+    auto* to = static_cast<unsigned char*>(out);
+    if (m_fd < 0) {
+        if (offset + length > m_bytes.size()) return false;
+        std::memcpy(to, m_bytes.data() + offset, length);
+        return true;
     }
-    auto mapping = std::make_unique<Mapping>();
-    mapping->length = static_cast<std::size_t>(st.st_size);
-    mapping->address = mmap(nullptr, mapping->length, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping->address == MAP_FAILED) {
-        ::close(fd);
-        return OpenResult::Damaged;
-    }
-    m_data = static_cast<const unsigned char*>(mapping->address);
-    m_size = mapping->length;
-    m_mapping = std::move(mapping);
-    const OpenResult result = check(&expected, fd);
-    ::close(fd);
-    if (result != OpenResult::Ok) Close();
-    return result;
-}
-
-FormIndex::OpenResult FormIndex::OpenBytes(std::string bytes, const FormIndexSource* expected) {
-    Close();
-    m_bytes = std::move(bytes);
-    if (m_bytes.size() < sizeof(Header)) {
-        m_bytes.clear();
-        return OpenResult::Damaged;
-    }
-    m_data = reinterpret_cast<const unsigned char*>(m_bytes.data());
-    m_size = m_bytes.size();
-    const OpenResult result = check(expected, -1);
-    if (result != OpenResult::Ok) Close();
-    return result;
-}
-
-FormIndex::OpenResult FormIndex::check(const FormIndexSource* expected, int fd) {
-    // A file is checked through pread, not through the mapping: its pages go
-    // through the page cache without all landing in this process.
-    auto read = [&](std::uint64_t offset, std::size_t length, void* out) {
-        if (fd < 0) {
-            std::memcpy(out, m_data + offset, length);
-            return true;
-        }
-        auto* to = static_cast<char*>(out);
+    // Large reads (the check's) go straight to the file.
+    if (length > Blocks::kSize) {
         while (length > 0) {
-            const ssize_t n = ::pread(fd, to, length, static_cast<off_t>(offset));
+            const ssize_t n = ::pread(m_fd, to, length, static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             to += n;
@@ -186,88 +169,188 @@ FormIndex::OpenResult FormIndex::check(const FormIndexSource* expected, int fd) 
             length -= static_cast<std::size_t>(n);
         }
         return true;
-    };
-    Header h;
-    if (!read(0, sizeof h, &h)) return OpenResult::Damaged;
-    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion ||
-        h.headerSize != sizeof(Header) || h.fileSize != m_size)
+    }
+    Blocks& cache = *m_blocks;
+    while (length > 0) {
+        const std::uint64_t index = offset / Blocks::kSize;
+        Blocks::Block* block = nullptr;
+        for (Blocks::Block& b : cache.blocks)
+            if (b.index == index) block = &b;
+        if (!block) {
+            block = &cache.blocks[0];
+            for (Blocks::Block& b : cache.blocks)
+                if (b.used < block->used) block = &b;
+            block->index = UINT64_MAX;
+            std::size_t got = 0;
+            while (got < Blocks::kSize) {
+                const ssize_t n = ::pread(m_fd, block->data + got, Blocks::kSize - got,
+                                          static_cast<off_t>(index * Blocks::kSize + got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            if (got == 0) return false;
+            block->index = index;
+            block->length = got;
+        }
+        block->used = ++cache.clock;
+        const std::size_t within = static_cast<std::size_t>(offset % Blocks::kSize);
+        if (within >= block->length) return false;
+        const std::size_t n = std::min(length, block->length - within);
+        std::memcpy(to, block->data + within, n);
+        to += n;
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+FormIndex::OpenResult FormIndex::Open(const std::string& path, const FormIndexSource& expected) {
+    std::optional<OpenResult> verdict = BeginOpen(path, expected);
+    while (!verdict) verdict = VerifyStep(std::chrono::hours(1));
+    return *verdict;
+}
+
+std::optional<FormIndex::OpenResult> FormIndex::BeginOpen(const std::string& path,
+                                                         const FormIndexSource& expected) {
+    Close();
+    // Not blocking: a FIFO or a device at the path must not hold the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? OpenResult::Missing : OpenResult::Damaged;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return OpenResult::Damaged;
-    // Every part inside the file, at its exact size.
-    const std::uint64_t size = m_size;
-    auto fits = [size](std::uint64_t offset, std::uint64_t length) {
-        return offset % 8 == 0 && offset <= size && length <= size - offset;
+    }
+    m_fd = fd;
+    m_size = static_cast<std::uint64_t>(st.st_size);
+    m_blocks = std::make_unique<Blocks>();
+    const std::optional<OpenResult> verdict = checkHeader(&expected);
+    if (verdict) Close();
+    return verdict;
+}
+
+FormIndex::OpenResult FormIndex::OpenBytes(std::string bytes, const FormIndexSource* expected) {
+    Close();
+    m_size = bytes.size();
+    m_bytes = std::move(bytes);
+    std::optional<OpenResult> verdict = checkHeader(expected);
+    while (!verdict) verdict = VerifyStep(std::chrono::hours(1));
+    return *verdict;
+}
+
+std::optional<FormIndex::OpenResult> FormIndex::checkHeader(const FormIndexSource* expected) {
+    auto h = std::make_unique<Header>();
+    if (!read(0, sizeof(form_file::Header), static_cast<form_file::Header*>(h.get())))
+        return OpenResult::Damaged;
+    if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->version != kVersion ||
+        h->headerSize != sizeof(form_file::Header) || h->fileSize != m_size)
+        return OpenResult::Damaged;
+    // The parts in their order, each where the one before ends (8-byte
+    // aligned), the last ending the file; no part larger than its rows or
+    // keys can make it (a name or a code is at most 255 bytes).
+    constexpr std::uint64_t kMaxText = 255;
+    if (h->rowCount > static_cast<std::uint32_t>(kMaxFormIndexRows) ||
+        h->namesSize > kMaxText * h->rowCount || h->codesSize > kMaxText * h->rowCount ||
+        h->keyCount > h->entryCount || h->poolSize > kMaxText * h->keyCount)
+        return OpenResult::Damaged;
+    std::uint64_t at = 0;
+    auto next = [&at](std::uint64_t offset, std::uint64_t length) {
+        if (offset != at) return false;
+        at = offset + length;
+        at += (8 - at % 8) % 8;
+        return true;
     };
-    if (h.rowCount > static_cast<std::uint32_t>(kMaxFormIndexRows) ||
-        !fits(h.pathOffset, h.pathLength) ||
-        !fits(h.rowsOffset, std::uint64_t{h.rowCount} * sizeof(RowRecord)) ||
-        !fits(h.namesOffset, h.namesSize) || !fits(h.codesOffset, h.codesSize) ||
-        !fits(h.keysOffset, (std::uint64_t{h.keyCount} + 1) * sizeof(KeyRecord)) ||
-        !fits(h.poolOffset, h.poolSize) ||
-        !fits(h.entriesOffset, std::uint64_t{h.entryCount} * sizeof(std::uint32_t)) ||
-        h.namesSize > UINT32_MAX || h.codesSize > UINT32_MAX || h.poolSize > UINT32_MAX)
+    if (!next(0, sizeof(form_file::Header)) || !next(h->pathOffset, h->pathLength) ||
+        !next(h->rowsOffset, std::uint64_t{h->rowCount} * sizeof(RowRecord)) ||
+        !next(h->namesOffset, h->namesSize) || !next(h->codesOffset, h->codesSize) ||
+        !next(h->keysOffset, (std::uint64_t{h->keyCount} + 1) * sizeof(KeyRecord)) ||
+        !next(h->poolOffset, h->poolSize) || h->entriesOffset != at ||
+        h->fileSize != h->entriesOffset + std::uint64_t{h->entryCount} * sizeof(std::uint32_t))
         return OpenResult::Damaged;
     if (expected) {
-        std::string path(h.pathLength, '\0');
-        if (!read(h.pathOffset, path.size(), path.data())) return OpenResult::Damaged;
+        std::string path(h->pathLength, '\0');
+        if (!read(h->pathOffset, path.size(), path.data())) return OpenResult::Damaged;
         const bool same = path == expected->databasePath &&
-                          h.databaseSize == expected->databaseSize &&
-                          h.databaseModifiedNs == expected->databaseModifiedNs &&
-                          std::equal(std::begin(h.indexSizes), std::end(h.indexSizes),
+                          h->databaseSize == expected->databaseSize &&
+                          h->databaseModifiedNs == expected->databaseModifiedNs &&
+                          std::equal(std::begin(h->indexSizes), std::end(h->indexSizes),
                                      expected->indexSizes.begin());
         if (!same) return OpenResult::Stale;
     }
-    constexpr std::size_t kChunk = 1 << 20;
-    std::vector<unsigned char> chunk(std::min<std::uint64_t>(kChunk, size));
-    RunningChecksum sum(size);
-    for (std::uint64_t at = 0; at < size; at += kChunk) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - at));
-        if (!read(at, n, chunk.data())) return OpenResult::Damaged;
-        sum.update(chunk.data(), n);
+    m_header = std::move(h);
+    m_verification = std::make_unique<Verification>(m_size);
+    return std::nullopt;
+}
+
+std::optional<FormIndex::OpenResult> FormIndex::VerifyStep(
+    std::chrono::steady_clock::duration budget) {
+    if (!m_verification) return m_open ? OpenResult::Ok : OpenResult::Damaged;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    const Header& h = *m_header;
+    Verification& v = *m_verification;
+    constexpr std::size_t kChunk = 256 << 10;
+    std::vector<unsigned char> chunk;
+    while (v.summed < m_size) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, m_size - v.summed));
+        chunk.resize(n);
+        if (!read(v.summed, n, chunk.data())) return finishOpen(OpenResult::Damaged);
+        v.sum.update(chunk.data(), n);
+        v.summed += n;
+        if (v.summed == m_size && v.sum.finish() != h.checksum)
+            return finishOpen(OpenResult::Damaged);
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     }
-    if (sum.finish() != h.checksum) return OpenResult::Damaged;
     // The keys must run forward, or a key's span would be negative.
-    KeyRecord previous{0, 0};
-    const std::size_t perChunk = kChunk / sizeof(KeyRecord);
+    constexpr std::size_t kPerChunk = kChunk / sizeof(KeyRecord);
     std::vector<KeyRecord> keys;
-    for (std::uint64_t first = 0; first <= h.keyCount; first += perChunk) {
+    while (v.nextKey <= h.keyCount) {
         const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, h.keyCount + 1 - first));
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPerChunk, h.keyCount + 1 - v.nextKey));
         keys.resize(n);
-        if (!read(h.keysOffset + first * sizeof(KeyRecord), n * sizeof(KeyRecord), keys.data()))
-            return OpenResult::Damaged;
+        if (!read(h.keysOffset + v.nextKey * sizeof(KeyRecord), n * sizeof(KeyRecord), keys.data()))
+            return finishOpen(OpenResult::Damaged);
         for (const KeyRecord& key : keys) {
-            if (key.poolOffset < previous.poolOffset || key.firstEntry < previous.firstEntry ||
+            if (key.poolOffset < v.previous.poolOffset || key.firstEntry < v.previous.firstEntry ||
                 key.poolOffset > h.poolSize || key.firstEntry > h.entryCount)
-                return OpenResult::Damaged;
-            previous = key;
+                return finishOpen(OpenResult::Damaged);
+            v.previous = key;
         }
+        v.nextKey += n;
+        if (v.nextKey <= h.keyCount && std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
     }
-    if (previous.poolOffset != h.poolSize || previous.firstEntry != h.entryCount)
-        return OpenResult::Damaged;
-    return OpenResult::Ok;
+    if (v.previous.poolOffset != h.poolSize || v.previous.firstEntry != h.entryCount)
+        return finishOpen(OpenResult::Damaged);
+    return finishOpen(OpenResult::Ok);
 }
 
-namespace {
-Header headerOf(const unsigned char* data) {
-    Header h;
-    std::memcpy(&h, data, sizeof h);
-    return h;
+FormIndex::OpenResult FormIndex::finishOpen(std::optional<OpenResult> verdict) {
+    m_verification.reset();
+    if (*verdict == OpenResult::Ok) m_open = true;
+    else Close();
+    return *verdict;
 }
-}  // namespace
 
-int FormIndex::rowCount() const { return isOpen() ? static_cast<int>(headerOf(m_data).rowCount) : 0; }
+int FormIndex::rowCount() const { return isOpen() ? static_cast<int>(m_header->rowCount) : 0; }
 
-std::size_t FormIndex::entryCount() const { return isOpen() ? headerOf(m_data).entryCount : 0; }
+std::size_t FormIndex::entryCount() const { return isOpen() ? m_header->entryCount : 0; }
+
+bool FormIndex::rowRecord(int row, void* out) const {
+    return read(m_header->rowsOffset + std::uint64_t(row) * sizeof(RowRecord), sizeof(RowRecord),
+                out);
+}
 
 std::optional<FormHeadword> FormIndex::Headword(int row) const {
     if (!isOpen() || row < 0 || row >= rowCount()) return std::nullopt;
-    const Header h = headerOf(m_data);
+    const Header& h = *m_header;
     RowRecord r;
-    std::memcpy(&r, m_data + h.rowsOffset + std::uint64_t(row) * sizeof r, sizeof r);
+    if (!rowRecord(row, &r)) return std::nullopt;
     FormHeadword w;
-    if (std::uint64_t{r.nameOffset} + r.nameLength <= h.namesSize)
-        w.text.assign(reinterpret_cast<const char*>(m_data + h.namesOffset + r.nameOffset),
-                      r.nameLength);
+    if (std::uint64_t{r.nameOffset} + r.nameLength <= h.namesSize) {
+        w.text.resize(r.nameLength);
+        if (!read(h.namesOffset + r.nameOffset, r.nameLength, w.text.data())) return std::nullopt;
+    }
     w.article = r.article;
     w.homonym = r.homonym;
     w.type = r.type;
@@ -275,12 +358,15 @@ std::optional<FormHeadword> FormIndex::Headword(int row) const {
     return w;
 }
 
-std::string_view FormIndex::rowCode(int row) const {
-    const Header h = headerOf(m_data);
+std::string FormIndex::rowCode(int row) const {
+    const Header& h = *m_header;
     RowRecord r;
-    std::memcpy(&r, m_data + h.rowsOffset + std::uint64_t(row) * sizeof r, sizeof r);
-    if (std::uint64_t{r.codeOffset} + r.codeLength > h.codesSize) return {};
-    return {reinterpret_cast<const char*>(m_data + h.codesOffset + r.codeOffset), r.codeLength};
+    std::string code;
+    if (!rowRecord(row, &r) || std::uint64_t{r.codeOffset} + r.codeLength > h.codesSize)
+        return code;
+    code.resize(r.codeLength);
+    if (!read(h.codesOffset + r.codeOffset, r.codeLength, code.data())) code.clear();
+    return code;
 }
 
 int FormIndex::SearchRow(std::string_view letterCode) const {
@@ -291,7 +377,7 @@ int FormIndex::SearchRow(std::string_view letterCode) const {
     int lo = 0, hi = rows;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (rowCode(mid) < std::string_view(key)) lo = mid + 1;
+        if (rowCode(mid) < key) lo = mid + 1;
         else hi = mid;
     }
     return lo < rows ? lo : rows - 1;
@@ -302,28 +388,37 @@ std::vector<FormHit> FormIndex::Find(std::string_view letterCode) const {
     if (!isOpen()) return hits;
     const std::string key = PackCode(letterCode);
     if (key.empty()) return hits;
-    const Header h = headerOf(m_data);
-    auto keyAt = [&](std::uint32_t k) {
-        KeyRecord r;
-        std::memcpy(&r, m_data + h.keysOffset + std::uint64_t{k} * sizeof r, sizeof r);
-        return r;
+    const Header& h = *m_header;
+    // A key and the next one; false past the file's end or when they do not
+    // run forward (a file changed under the reader).
+    auto keysAt = [&](std::uint32_t k, KeyRecord (&pair)[2]) {
+        return read(h.keysOffset + std::uint64_t{k} * sizeof(KeyRecord), sizeof pair, pair) &&
+               pair[0].poolOffset <= pair[1].poolOffset && pair[1].poolOffset <= h.poolSize &&
+               pair[0].firstEntry <= pair[1].firstEntry && pair[1].firstEntry <= h.entryCount;
     };
+    std::string code;
     auto codeAt = [&](std::uint32_t k) {
-        const KeyRecord a = keyAt(k), b = keyAt(k + 1);
-        return std::string_view(reinterpret_cast<const char*>(m_data + h.poolOffset + a.poolOffset),
-                                b.poolOffset - a.poolOffset);
+        KeyRecord pair[2];
+        code.clear();
+        if (!keysAt(k, pair)) return false;
+        code.resize(pair[1].poolOffset - pair[0].poolOffset);
+        return read(h.poolOffset + pair[0].poolOffset, code.size(), code.data());
     };
     std::uint32_t lo = 0, hi = h.keyCount;
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (codeAt(mid) < std::string_view(key)) lo = mid + 1;
+        if (!codeAt(mid)) return hits;
+        if (code < key) lo = mid + 1;
         else hi = mid;
     }
-    if (lo >= h.keyCount || codeAt(lo) != std::string_view(key)) return hits;
-    const std::uint32_t first = keyAt(lo).firstEntry, last = keyAt(lo + 1).firstEntry;
-    for (std::uint32_t e = first; e < last; ++e) {
-        std::uint32_t v;
-        std::memcpy(&v, m_data + h.entriesOffset + std::uint64_t{e} * 4, 4);
+    if (lo >= h.keyCount || !codeAt(lo) || code != key) return hits;
+    KeyRecord pair[2];
+    if (!keysAt(lo, pair)) return hits;
+    std::vector<std::uint32_t> values(pair[1].firstEntry - pair[0].firstEntry);
+    if (!read(h.entriesOffset + std::uint64_t{pair[0].firstEntry} * 4, values.size() * 4,
+              values.data()))
+        return hits;
+    for (const std::uint32_t v : values) {
         const int row = static_cast<int>(v >> 8);
         if (row < static_cast<int>(h.rowCount)) hits.push_back({row, static_cast<int>(v & 0xFF)});
     }

@@ -4,10 +4,12 @@
 //
 // Built from the data set through the record-set base (so it works on any
 // disc), kept in the user's cache folder, keyed by the files it came from.
-// The file is our own format, read through a read-only mapping with binary
-// search; nothing is loaded whole. A file that is short, damaged, of another
-// version or built from other files is never trusted: Open says so and the
-// caller builds it anew. Losing the file loses nothing.
+// The file is our own format, read with pread through a few cached blocks
+// and binary search; nothing is loaded whole, and a file cut short or
+// replaced under the reader only makes look-ups come back empty (a mapping
+// would end the program with SIGBUS). A file that is short, damaged, of
+// another version or built from other files is never trusted: Open says so
+// and the caller builds it anew. Losing the file loses nothing.
 //
 // File layout (little-endian), each part 8-byte aligned:
 //   header (magic "KLMFORMS", version, sizes, checksum, source key, offsets)
@@ -20,7 +22,10 @@
 //            closing key; a key's entries run to the next key's first
 //   pool:    the form codes, packed like the rows' codes
 //   entries: per form: row << 8 | cell, sorted by row and cell within a key
-// The checksum covers the whole file with its own field taken as zero.
+// The parts follow each other in this order, so the header's counts and sizes
+// decide the file's size: a file of any other size is damaged, and nothing
+// past the parts is ever read. The checksum covers the whole file with its
+// own field taken as zero.
 #pragma once
 
 #include <array>
@@ -79,6 +84,7 @@ struct FormHeadword {
 // has no such cell.
 std::string FormCellName(int typeCode, int cell, bool feminine = false);
 
+// Look-ups are const but share a block cache: one thread at a time.
 class FormIndex {
 public:
     enum class OpenResult { Ok, Missing, Stale, Damaged };
@@ -94,8 +100,14 @@ public:
     // The same checks over bytes in memory (a copy is kept); with no expected
     // source any source is taken.
     OpenResult OpenBytes(std::string bytes, const FormIndexSource* expected = nullptr);
+    // Open in steps, for a caller that must stay responsive: BeginOpen makes
+    // the cheap checks (the header, the parts' places, the source) and gives
+    // the verdict when one of them fails; otherwise nothing, and VerifyStep,
+    // called until it gives a verdict, reads the rest for about budget a call.
+    std::optional<OpenResult> BeginOpen(const std::string& path, const FormIndexSource& expected);
+    std::optional<OpenResult> VerifyStep(std::chrono::steady_clock::duration budget);
     void Close();
-    bool isOpen() const { return m_size != 0; }
+    bool isOpen() const { return m_open; }
 
     int rowCount() const;
     std::size_t entryCount() const;
@@ -109,15 +121,25 @@ public:
     int SearchRow(std::string_view letterCode) const;
 
 private:
-    // fd: the file to read the checks through, or -1 for the bytes in memory.
-    OpenResult check(const FormIndexSource* expected, int fd);
-    std::string_view rowCode(int row) const;
+    // The header's checks and the source's; nothing when the rest is to be read.
+    std::optional<OpenResult> checkHeader(const FormIndexSource* expected);
+    OpenResult finishOpen(std::optional<OpenResult> verdict);
+    // Copies length bytes at offset, from the file or the bytes in memory;
+    // false when they are not there (a file cut short under the reader).
+    bool read(std::uint64_t offset, std::size_t length, void* out) const;
+    bool rowRecord(int row, void* out) const;
+    std::string rowCode(int row) const;
 
-    struct Mapping;
-    std::unique_ptr<Mapping> m_mapping;
+    struct Header;
+    struct Blocks;
+    struct Verification;
+    int m_fd = -1;
     std::string m_bytes;
-    const unsigned char* m_data = nullptr;
-    std::size_t m_size = 0;
+    std::uint64_t m_size = 0;
+    std::unique_ptr<Header> m_header;
+    std::unique_ptr<Blocks> m_blocks;
+    std::unique_ptr<Verification> m_verification;
+    bool m_open = false;
 };
 
 // The checksum of a form-index file's bytes (its own field taken as zero);

@@ -2,6 +2,7 @@
 // tables, sort the entries, write the file. Each step stops near its budget,
 // so the program can build it on its user-interface thread.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -435,9 +436,12 @@ struct FormIndexBuilder::State {
             std::error_code ec;
             if (target.has_parent_path())
                 std::filesystem::create_directories(target.parent_path(), ec);
-            temp = outputPath + ".tmp-" + std::to_string(getpid());
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0) throw FileError(temp, "cannot create");
+            // Always a new file (mkostemp opens with O_EXCL): whatever stands at
+            // a guessable name, a link to another file among them, stays as it is.
+            std::string pattern = outputPath + ".tmp-XXXXXX";
+            fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd < 0) throw FileError(pattern, "cannot create");
+            temp = std::move(pattern);
         }
         constexpr std::size_t kChunk = 1 << 20;
         while (piece < pieces.size()) {

@@ -5,6 +5,8 @@ namespace {
 
 // Well below what a user notices between a key press and its page.
 constexpr auto kSlice = std::chrono::milliseconds(8);
+// The check of a ready cache runs while the first page loads: shorter still.
+constexpr auto kCheckSlice = std::chrono::milliseconds(3);
 
 }  // namespace
 
@@ -21,30 +23,49 @@ void FormIndexLoader::start(const std::string& databasePath, const std::string& 
     m_databasePath = databasePath;
     m_programDir = programDir;
     m_rowCount = rowCount;
-    // Even opening a ready index reads it whole once: that waits for idle time too.
+    // Even opening a ready index reads it whole once: that is done at idle
+    // time too, a slice at a time, off the start's path.
     m_idle.start();
 }
 
-bool FormIndexLoader::openOrPrepare() {
+bool FormIndexLoader::beginOpen() {
     try {
         m_source = index::DescribeFormIndexSource(m_databasePath, m_programDir);
         m_path = index::FormIndexCachePath(m_source.databasePath);
         if (m_path.empty()) return false;
-        if (m_index.Open(m_path, m_source) == index::FormIndex::OpenResult::Ok) {
-            finish(true);
-            return false;
-        }
-        m_builder = std::make_unique<index::FormIndexBuilder>(m_source, m_rowCount, m_path);
     } catch (const std::exception&) {
         // Without the files there is nothing to index; the search works as ever.
+        return false;
+    }
+    m_verifying = !m_index.BeginOpen(m_path, m_source);
+    if (!m_verifying) return makeBuilder();
+    return true;
+}
+
+bool FormIndexLoader::makeBuilder() {
+    try {
+        m_builder = std::make_unique<index::FormIndexBuilder>(m_source, m_rowCount, m_path);
+    } catch (const std::exception&) {
         return false;
     }
     return true;
 }
 
 void FormIndexLoader::step() {
+    if (m_verifying) {
+        const std::optional<index::FormIndex::OpenResult> verdict = m_index.VerifyStep(kCheckSlice);
+        if (!verdict) return;
+        m_verifying = false;
+        if (*verdict == index::FormIndex::OpenResult::Ok) {
+            finish(true);
+        } else if (m_built || !makeBuilder()) {
+            // What was just built does not read back: go without the list.
+            finish(false);
+        }
+        return;
+    }
     if (!m_builder) {
-        if (!openOrPrepare()) m_idle.stop();
+        if (!beginOpen()) m_idle.stop();
         return;
     }
     bool done = false;
@@ -63,7 +84,10 @@ void FormIndexLoader::step() {
         }
         return;
     }
-    finish(m_index.Open(m_path, m_source) == index::FormIndex::OpenResult::Ok);
+    m_builder.reset();
+    m_built = true;
+    m_verifying = !m_index.BeginOpen(m_path, m_source);
+    if (!m_verifying) finish(false);
 }
 
 void FormIndexLoader::finish(bool opened) {

@@ -1,6 +1,7 @@
 // The form index in the program: opened from the user's cache folder, or
-// built there at idle time on the user-interface thread, a short slice at a
-// time, so that no selection waits more than a few milliseconds for it.
+// built there, at idle time on the user-interface thread, a short slice at a
+// time (the check of a ready cache too), so that neither the start nor a
+// selection waits more than a few milliseconds for it.
 #pragma once
 
 #include <QObject>
@@ -35,8 +36,10 @@ signals:
 
 private:
     void step();
-    // The first idle step: opens a ready cache, or makes the builder (true).
-    bool openOrPrepare();
+    // The first idle step: starts opening the cache, or makes the builder
+    // when there is none to open; false when there is nothing to do.
+    bool beginOpen();
+    bool makeBuilder();
     void finish(bool opened);
 
     std::string m_databasePath, m_programDir;
@@ -47,6 +50,8 @@ private:
     std::unique_ptr<index::FormIndexBuilder> m_builder;
     QTimer m_idle;
     int m_shownPercent = -1;
+    bool m_verifying = false;  // the cache's check goes on in the idle steps
+    bool m_built = false;
     bool m_ready = false;
 };
 

@@ -2,7 +2,9 @@
 // cells a form leads to, and the cache file's life (stale, damaged, rebuilt).
 #include "index/form_index.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 
@@ -222,6 +225,177 @@ TEST_F(FormIndexSample, AFileThatIsNotRightIsNeverTrusted) {
     }
     FormIndex fi;
     EXPECT_EQ(fi.Open((root / "none.idx").string(), source), FormIndex::OpenResult::Missing);
+}
+
+// One byte flipped in the middle of each part of a real file: the checksum
+// finds it (the path is compared with the source first: another database).
+TEST_F(FormIndexSample, AByteFlippedInAnyPartIsFound) {
+    const std::string good = readAll(cachePath());
+    index::form_file::Header h;
+    std::memcpy(&h, good.data(), sizeof h);
+    const struct {
+        const char* name;
+        std::uint64_t offset, size;
+        FormIndex::OpenResult result;
+    } parts[] = {
+        {"path", h.pathOffset, h.pathLength, FormIndex::OpenResult::Stale},
+        {"rows", h.rowsOffset, std::uint64_t{h.rowCount} * sizeof(index::form_file::RowRecord),
+         FormIndex::OpenResult::Damaged},
+        {"names", h.namesOffset, h.namesSize, FormIndex::OpenResult::Damaged},
+        {"codes", h.codesOffset, h.codesSize, FormIndex::OpenResult::Damaged},
+        {"keys", h.keysOffset, (std::uint64_t{h.keyCount} + 1) * 8, FormIndex::OpenResult::Damaged},
+        {"pool", h.poolOffset, h.poolSize, FormIndex::OpenResult::Damaged},
+        {"entries", h.entriesOffset, std::uint64_t{h.entryCount} * 4,
+         FormIndex::OpenResult::Damaged},
+        {"header_source", offsetof(index::form_file::Header, indexSizes), 8,
+         FormIndex::OpenResult::Stale},
+    };
+    const fs::path copy = root / "flipped.idx";
+    for (const auto& part : parts) {
+        ASSERT_GT(part.size, 0u) << part.name;
+        for (const unsigned char bit : {0x01, 0x80}) {
+            std::string bytes = good;
+            bytes[part.offset + part.size / 2] ^= static_cast<char>(bit);
+            writeAll(copy, bytes);
+            FormIndex fi;
+            EXPECT_EQ(fi.Open(copy.string(), source), part.result) << part.name << " " << int(bit);
+            EXPECT_FALSE(fi.isOpen()) << part.name;
+        }
+    }
+}
+
+// The header's counts and sizes decide what is read: a file longer than its
+// parts, even with a checksum over all of it, or a huge sparse one, is damaged.
+TEST_F(FormIndexSample, AFileLargerThanItsPartsIsDamaged) {
+    const std::string good = readAll(cachePath());
+    const fs::path copy = root / "larger.idx";
+    auto claim = [](std::string& bytes, std::uint64_t size) {
+        std::memcpy(bytes.data() + offsetof(index::form_file::Header, fileSize), &size, 8);
+    };
+    std::string longer = good + std::string(4096, '\0');
+    claim(longer, longer.size());
+    const std::uint64_t sum = index::FormIndexChecksum(longer);
+    std::memcpy(longer.data() + index::kFormIndexChecksumOffset, &sum, sizeof sum);
+    writeAll(copy, longer);
+    FormIndex fi;
+    EXPECT_EQ(fi.Open(copy.string(), source), FormIndex::OpenResult::Damaged);
+
+    // A gigabyte with holes, the header claiming all of it.
+    constexpr std::uint64_t kHuge = std::uint64_t{1} << 30;
+    std::string header = good.substr(0, sizeof(index::form_file::Header));
+    claim(header, kHuge);
+    writeAll(copy, good);
+    {
+        const int fd = ::open(copy.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, header.data(), header.size(), 0), ssize_t(header.size()));
+        EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(kHuge)), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(fi.Open(copy.string(), source), FormIndex::OpenResult::Damaged);
+    fs::remove(copy);
+}
+
+// A file cut short while it is open (another program, a full disc): look-ups
+// come back empty instead of ending the process with SIGBUS.
+TEST_F(FormIndexSample, AFileCutShortUnderTheReaderGivesNothing) {
+    const fs::path copy = root / "cut.idx";
+    fs::copy_file(cachePath(), copy, fs::copy_options::overwrite_existing);
+    for (const std::uintmax_t keep : {std::uintmax_t{0}, std::uintmax_t{4096}}) {
+        FormIndex fi;
+        ASSERT_EQ(fi.Open(copy.string(), source), FormIndex::OpenResult::Ok);
+        const std::string code = render::SearchCode(cp1251::FromUtf8("ходив"));
+        fs::resize_file(copy, keep);
+        EXPECT_TRUE(fi.Find(code).empty()) << keep;
+        EXPECT_FALSE(fi.Headword(files.rowCount() - 1)) << keep;
+        (void)fi.SearchRow(code);
+        fs::copy_file(cachePath(), copy, fs::copy_options::overwrite_existing);
+    }
+}
+
+// A FIFO at the cache's path: Open says "damaged" at once instead of waiting
+// for a writer forever.
+TEST_F(FormIndexSample, AFifoAtThePathDoesNotBlock) {
+    const fs::path fifo = root / "fifo.idx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        FormIndex fi;
+        return fi.Open(fifo.string(), source);
+    });
+    if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "Open blocked on a FIFO";
+        // A writer releases the blocked open, so the test ends.
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        opening.wait();
+        ::close(fd);
+    } else {
+        EXPECT_EQ(opening.get(), FormIndex::OpenResult::Damaged);
+    }
+    fs::remove(fifo);
+}
+
+// The temporary file is always made new: a file linked at a name it might
+// take (the old one was the output's name and the process id) is untouched.
+TEST_F(FormIndexSample, TheTemporaryFileIsAlwaysNew) {
+    const fs::path out = root / "linked.idx";
+    const fs::path victim = root / "victim.txt";
+    writeAll(victim, "keep me");
+    const fs::path planted = out.string() + ".tmp-" + std::to_string(getpid());
+    fs::create_hard_link(victim, planted);
+    index::BuildFormIndex(source, files.rowCount(), out.string());
+    EXPECT_EQ(readAll(victim), "keep me");
+    EXPECT_EQ(readAll(out), readAll(cachePath()));
+    EXPECT_EQ((fs::status(out).permissions() & fs::perms::all),
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(planted);
+    fs::remove(victim);
+    fs::remove(out);
+}
+
+// Opened in steps (as the program does at idle time), the verdicts are Open's.
+TEST_F(FormIndexSample, OpenedInStepsAsAtOnce) {
+    FormIndex fi;
+    ASSERT_FALSE(fi.BeginOpen(cachePath(), source));
+    EXPECT_FALSE(fi.isOpen());
+    std::optional<FormIndex::OpenResult> verdict;
+    int steps = 0;
+    while (!(verdict = fi.VerifyStep(std::chrono::nanoseconds(1))) && steps < 100000) ++steps;
+    EXPECT_EQ(verdict, FormIndex::OpenResult::Ok);
+    EXPECT_GT(steps, 0);
+    EXPECT_TRUE(fi.isOpen());
+    EXPECT_EQ(linesOf(fi, "ходив"), std::set<std::string>{"ходити — МИНУЛИЙ ЧАС, чол. р."});
+
+    const fs::path copy = root / "stepped.idx";
+    std::string bytes = readAll(cachePath());
+    bytes[bytes.size() - 3] ^= 1;
+    writeAll(copy, bytes);
+    ASSERT_FALSE(fi.BeginOpen(copy.string(), source));
+    while (!(verdict = fi.VerifyStep(std::chrono::nanoseconds(1)))) {
+    }
+    EXPECT_EQ(verdict, FormIndex::OpenResult::Damaged);
+    EXPECT_FALSE(fi.isOpen());
+    EXPECT_EQ(fi.BeginOpen((root / "none.idx").string(), source), FormIndex::OpenResult::Missing);
+    index::FormIndexSource other = source;
+    ++other.databaseSize;
+    EXPECT_EQ(fi.BeginOpen(cachePath(), other), FormIndex::OpenResult::Stale);
+}
+
+// The database replaced within the same second, at the same size: its time
+// to the nanosecond tells.
+TEST_F(FormIndexSample, ADatabaseTouchedByOneNanosecondMakesItStale) {
+    struct stat st {};
+    ASSERT_EQ(::stat(database().c_str(), &st), 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    if (times[1].tv_nsec == 0) ++times[1].tv_sec;
+    ASSERT_EQ(::utimensat(AT_FDCWD, database().c_str(), times, 0), 0);
+    const index::FormIndexSource now = index::DescribeFormIndexSource(database(), ORVELIA_PROGRAM_DIR);
+    FormIndex fi;
+    EXPECT_EQ(fi.Open(cachePath(), now), FormIndex::OpenResult::Stale);
+    const timespec back[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, database().c_str(), back, 0), 0);
+    EXPECT_EQ(fi.Open(cachePath(), index::DescribeFormIndexSource(database(), ORVELIA_PROGRAM_DIR)),
+              FormIndex::OpenResult::Ok);
 }
 
 TEST_F(FormIndexSample, AChangedDatabaseOrIndexFileMakesItStale) {

@@ -1,6 +1,9 @@
 // kelmar-lookup --text: page HTML to plain lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tests/unit/bounded_cost.h"
 #include "tools/kelmar_lookup/plain_text.h"
 
 namespace kelmar::lookup {
@@ -33,6 +36,44 @@ TEST(PageToText, TablesBecomeAlignedColumnsWithSpans) {
         "10\">cc\u0301c</td><td>d</td></tr></table><p>*</p>";
     // The accent takes no column; the cell spanned from above keeps its place.
     EXPECT_EQ(PageToText(html), "в  однина\n   a    bb\nx  cc\u0301c  d\n\n*\n");
+}
+
+// Spans are bounded as a browser bounds them: colspan at most 1000, rowspan
+// at most 65534 and never past the table's last row.
+TEST(PageToText, SpansAreBoundedAsInABrowser) {
+    // A rowspan past the last row does not add empty lines below the table.
+    EXPECT_EQ(PageToText("<table><tr><td rowspan=999>a</td><td>b</td></tr>"
+                         "<tr><td>c</td></tr></table>x"),
+              "a  b\n   c\n\nx\n");
+    // colspan=5000 counts as 1000: "a" spans c's column (1 wide) and 999
+    // empty ones, each after a gap of 2; then the gap before "b".
+    const std::string wide =
+        PageToText("<table><tr><td colspan=5000>a</td><td>b</td></tr>"
+                   "<tr><td>c</td></tr></table>");
+    EXPECT_EQ(wide.substr(0, wide.find('\n')), "a" + std::string(1 + 999 * 2 - 1 + 2, ' ') + "b");
+}
+
+// Twenty cells of colspan=999 rowspan=999 held a map of a million positions
+// each; now they cost what the table's real rows and columns do.
+TEST(PageToText, HugeSpansCostWhatTheTableHas) {
+    std::string html = "<table>";
+    for (int r = 0; r < 20; ++r) html += "<tr><td colspan=999 rowspan=999>c</td></tr>";
+    html += "</table>";
+    EXPECT_BOUNDED_COST(60, std::size_t{1} << 30, {
+        const std::string text = PageToText(html);
+        if (std::count(text.begin(), text.end(), 'c') != 20) std::_Exit(1);
+    });
+}
+
+// Each <script> once looked for its end tag in a lowered copy of the whole
+// page: quadratic. Many of them, with end tags of any case, are all skipped.
+TEST(PageToText, ManyScriptsAreSkippedInOnePass) {
+    std::string html = "<p>a</p>";
+    for (int i = 0; i < 40000; ++i) html += i % 2 ? "<script>x()</script>" : "<SCRIPT>y</ScRiPt>";
+    html += "<p>b</p>";
+    EXPECT_BOUNDED_COST(20, 0, {
+        if (PageToText(html) != "a\n\nb\n") std::_Exit(1);
+    });
 }
 
 TEST(OneLineField, EscapesWhatWouldEndTheFieldOrTheLine) {

@@ -31,6 +31,9 @@ const Case kCases[] = {
     {"stress_stays", "ма\u0301ти", "ма?ти"},
     // A mark below between the letter and the breve does not block it.
     {"mark_below_between", "\u0438\u0323\u0306", "й?"},
+    // A mark of a class above 230 (ypogegrammeni, 240) goes after the breve
+    // in canonical order: it does not block it either.
+    {"class_240_between", "\u0438\u0345\u0306", "й?"},
     // Two marks above: only the first may join the letter.
     {"two_marks_above", "\u0438\u0301\u0306", "и??"},
     // Composed letters outside Windows-1251 still compose (and have no byte).

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -142,7 +143,8 @@ const std::string_view kFormUsage =
     "       kelmar-lookup [--program-dir DIR] [--cd DIR] (--form WORD | --list PATTERN)\n"
     "                     [--limit N] [--json] [--out FILE]\n"
     "  --form  the headwords whose paradigm holds WORD, with the cells\n"
-    "  --list  the headwords matching PATTERN (* and ?; stress and case do not count)\n";
+    "  --list  the headwords matching PATTERN (* and ?; stress and case do not count)\n"
+    "  --limit at most N lines, N at least 1 (no limit without it)\n";
 
 HeadwordPattern::HeadwordPattern(std::string_view utf8) {
     // Stress marks go before the text becomes Windows-1251, where U+0301
@@ -151,6 +153,11 @@ HeadwordPattern::HeadwordPattern(std::string_view utf8) {
     for (std::size_t at; (at = plain.find(kCombiningAcute)) != std::string::npos;)
         plain.erase(at, kCombiningAcute.size());
     m_pattern = lowered(text::TypedToWindows1251Utf8(plain));
+    // A run of stars matches what one star does; left as it is, each star of
+    // it would be retried at every letter of every headword.
+    m_pattern.erase(std::unique(m_pattern.begin(), m_pattern.end(),
+                                [](char a, char b) { return a == '*' && b == '*'; }),
+                    m_pattern.end());
 }
 
 bool HeadwordPattern::matches(std::string_view headword) const {
@@ -160,7 +167,9 @@ bool HeadwordPattern::matches(std::string_view headword) const {
 std::optional<long> ParseLimit(const std::string& value) {
     long n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 0)
+    // At least one line: a limit of 0 would print nothing and call a form
+    // that exists missing.
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1)
         return std::nullopt;
     return n;
 }

@@ -26,7 +26,7 @@ struct FormOptions {
 // The usage lines of these options.
 extern const std::string_view kFormUsage;
 
-// The value of --limit; nothing when it is not a count.
+// The value of --limit; nothing when it is not a count of at least 1.
 std::optional<long> ParseLimit(const std::string& value);
 
 // What is wrong with the combination, if anything.

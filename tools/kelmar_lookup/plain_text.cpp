@@ -65,20 +65,20 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-std::size_t findNoCase(std::string_view hay, std::string_view needle, std::size_t from) {
-    const std::string h = lower(hay), n = lower(needle);
-    return h.find(n, from);
-}
+// Browsers' bounds on a cell's spans.
+constexpr int kMaxColSpan = 1000;
+constexpr int kMaxRowSpan = 65534;
 
-int attributeNumber(std::string_view attributes, std::string_view name) {
+// The attribute's number, 1 when missing or 0, at most limit.
+int attributeNumber(std::string_view attributes, std::string_view name, int limit) {
     const std::string a = lower(attributes);
     std::size_t p = a.find(name);
     if (p == std::string::npos) return 1;
     p += name.size();
     while (p < a.size() && (a[p] == ' ' || a[p] == '=' || a[p] == '"' || a[p] == '\'')) ++p;
     int n = 0;
-    while (p < a.size() && std::isdigit(static_cast<unsigned char>(a[p])) && n < 1000)
-        n = n * 10 + (a[p++] - '0');
+    while (p < a.size() && std::isdigit(static_cast<unsigned char>(a[p])))
+        n = std::min(limit, n * 10 + (a[p++] - '0'));
     return n > 0 ? n : 1;
 }
 
@@ -205,13 +205,27 @@ private:
         m_lines.push_back(std::move(l));
     }
     void renderTable() {
+        // A span past the table's last row ends there, as in a browser: the
+        // grid holds the rows the table has, not the ones its spans name.
+        const int rowCount = static_cast<int>(m_rows.size());
+        for (int r = 0; r < rowCount; ++r)
+            for (LayoutCell& cell : m_rows[static_cast<std::size_t>(r)])
+                cell.rowSpan = std::min(cell.rowSpan, rowCount - r);
+        // Spans that make the grid far larger than any page's table: the
+        // cells line by line, unaligned, rather than a grid of that size.
+        std::uint64_t area = 0;
+        for (const LayoutRow& row : m_rows)
+            for (const LayoutCell& cell : row)
+                area += std::uint64_t(cell.colSpan) * std::uint64_t(cell.rowSpan);
+        if (area > kMaxGrid) return renderUnaligned();
         const auto cells = render::PlaceCells(m_rows);
-        m_rows.clear();
         int rows = 0, cols = 0;
         for (const auto& c : cells) {
             rows = std::max(rows, c.row + c.rowSpan);
             cols = std::max(cols, c.column + c.colSpan);
         }
+        if (std::uint64_t(rows) * std::uint64_t(cols) > kMaxGrid) return renderUnaligned();
+        m_rows.clear();
         constexpr std::size_t kGap = 2;
         std::vector<std::size_t> width(static_cast<std::size_t>(cols), 0);
         for (const auto& c : cells)
@@ -249,6 +263,18 @@ private:
         push("");
     }
 
+    void renderUnaligned() {
+        for (const LayoutRow& row : m_rows) {
+            std::string line;
+            for (const LayoutCell& cell : row) line += (line.empty() ? "" : "  ") + cell.text;
+            push(line);
+        }
+        m_rows.clear();
+        push("");
+    }
+
+    // Grid positions a table may have (a thousand rows of a thousand columns).
+    static constexpr std::uint64_t kMaxGrid = 1'000'000;
     std::vector<std::string> m_lines;
     std::string m_line;
     int m_tableDepth = 0;
@@ -270,6 +296,8 @@ bool isBlock(std::string_view tag) {
 std::string PageToText(std::string_view page) {
     const std::string html = validUtf8(page);
     const std::string_view s = html;
+    // For finding end tags whatever their case; lowering keeps every offset.
+    const std::string folded = lower(s);
     TextBuilder out;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -305,7 +333,7 @@ std::string PageToText(std::string_view page) {
             nameEnd == std::string_view::npos ? std::string_view() : tag.substr(nameEnd);
         if (!ending && (name == "script" || name == "style" || name == "title" || name == "head")) {
             // Skip the element's content; a page without its end tag loses the rest.
-            const std::size_t end = findNoCase(s, "</" + name, i);
+            const std::size_t end = folded.find("</" + name, i);
             i = end == std::string::npos ? s.size() : s.find('>', end);
             i = i == std::string_view::npos ? s.size() : i + 1;
             continue;
@@ -316,8 +344,8 @@ std::string PageToText(std::string_view page) {
             if (!ending) out.rowStart();
         } else if (name == "td" || name == "th") {
             ending ? out.cellEnd()
-                   : out.cellStart(attributeNumber(attributes, "colspan"),
-                                   attributeNumber(attributes, "rowspan"));
+                   : out.cellStart(attributeNumber(attributes, "colspan", kMaxColSpan),
+                                   attributeNumber(attributes, "rowspan", kMaxRowSpan));
         } else if (name == "div") {
             ending ? out.divEnd() : out.divStart();
         } else if (name == "hr") {
