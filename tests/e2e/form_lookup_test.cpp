@@ -77,6 +77,8 @@ TEST_F(FormLookupOnSample, AnswersInLinesAndInJson) {
          "[{\"row\":225,\"headword\":\"ма́ти\",\"article\":784,\"type\":1,\"cells\":[]}]\n",
          0},
         {"list_none", {"--list", "щщщ*"}, "", 0},
+        // A trailing star matches nothing as well: the whole word is found.
+        {"list_trailing_star", {"--list", "ма́ти*"}, "225\tма́ти\n", 0},
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(onSample(c.args));
@@ -118,12 +120,66 @@ TEST_F(FormLookupOnSample, LimitAndWrongCommandLines) {
         {"--list", "*", "--word", "а"},
         {"--list", "*", "--limit", "x"},
         {"--list", "*", "--limit", "-1"},
+        // 0 would print nothing for a form that is there: refused.
+        {"--form", "ходив", "--limit", "0"},
         {"--row", "1", "--json"},
     };
     for (const auto& args : wrong) {
         const ToolRun run = runTool(onSample(args));
         EXPECT_EQ(run.status, 2) << args[0] << " " << run.err;
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// What sqlite's JSON functions make of text: whether it is valid JSON, and
+// the headword of the object with the given row.
+std::pair<bool, std::string> parsedHeadword(const std::string& json, int row) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT json_valid(?1), (SELECT json_extract(value, '$.headword') "
+                                 "FROM json_each(?1) WHERE json_extract(value, '$.row') = ?2)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, row);
+    std::pair<bool, std::string> result{false, {}};
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        result.first = sqlite3_column_int(st, 0) == 1;
+        if (const unsigned char* text = sqlite3_column_text(st, 1))
+            result.second = reinterpret_cast<const char*>(text);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return result;
+}
+
+// A headword holding a backslash, a quotation mark or control characters
+// still gives valid JSON, which reads back as the headword.
+TEST_F(FormLookupOnSample, JsonStaysValidWhateverTheHeadwordHolds) {
+    fs::copy(ORVELIA_CD_DIR, root / "cd", fs::copy_options::recursive);
+    const fs::path database = root / "cd" / db::kDatabaseFileName;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    // мати, row 225, article 784: its headword in "nom" and in its paradigm.
+    const char* update =
+        "UPDATE nom SET Field2 = 'ма\"ти\\' || char(34, 1, 9, 10, 31, 127) WHERE ID = 226;"
+        "UPDATE imen SET Field2 = 'ма\"ти\\' || char(34, 1, 9, 10, 31, 127) WHERE Field1 = 784;";
+    ASSERT_EQ(sqlite3_exec(db, update, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::vector<std::string> where = {"--program-dir", ORVELIA_PROGRAM_DIR, "--cd",
+                                            (root / "cd").string()};
+    const std::string expected = "ма́ти\\\u0301\x01\t\n\x1F\x7F";
+    for (const auto& query : {std::vector<std::string>{"--list", "ма?и*", "--json"},
+                              std::vector<std::string>{"--form", "матір", "--json"}}) {
+        std::vector<std::string> args = where;
+        args.insert(args.end(), query.begin(), query.end());
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, 0) << query[0] << ": " << run.err;
+        const auto [valid, headword] = parsedHeadword(run.out, 225);
+        EXPECT_TRUE(valid) << query[0] << ": " << run.out;
+        EXPECT_EQ(headword, expected) << query[0];
     }
 }
 

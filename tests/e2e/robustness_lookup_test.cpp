@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +48,7 @@ ToolRun run(const fs::path& caseDir, const std::string& args) {
     // unixODBC takes the user's home from the password database, so the user
     // data-source file is named outright.
     const std::string cmd = "HOME=" + quoted((caseDir / "home").string()) +
+                            " XDG_CACHE_HOME=" + quoted((caseDir / "cache").string()) +
                             " ODBCINI=" + quoted((caseDir / "home" / ".odbc.ini").string()) +
                             " TMPDIR=" + quoted((caseDir / "tmp").string()) + " timeout 60 " +
                             quoted((kTools / "kelmar-lookup").string()) +
@@ -240,6 +245,50 @@ TEST_F(Robustness, ArticleRecordsThatNoHeadwordLeadsTo) {
     sql(db(), "UPDATE TCrossfras SET Article = -5");
     sql(db(), "DELETE FROM imen");
     expectNoCrash({0, 1, 2, 3, 10, 100}, /*pageRequired=*/true);
+}
+
+// The form index's cache file replaced by what is not a cache: the tool
+// neither blocks nor reads more than the header's parts, and builds it anew.
+TEST_F(Robustness, CacheThatIsNotAFileOfItsSize) {
+    const std::string form = "--list '*' --limit 5";
+    const ToolRun first = run(dir, form);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 5) << first.out;
+    const fs::path folder = dir / "cache" / "Zentari" / "Tavena";
+    fs::path cache;
+    for (const auto& e : fs::directory_iterator(folder)) cache = e.path();
+    ASSERT_FALSE(cache.empty());
+    const std::string good = slurp(cache);
+    struct Case {
+        const char* name;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"fifo",
+         [&] {
+             fs::remove(cache);
+             ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+         }},
+        // 8 GiB with holes, the header claiming all of it.
+        {"huge_sparse",
+         [&] {
+             std::string bytes = good;
+             const std::uint64_t huge = std::uint64_t{8} << 30;
+             std::memcpy(bytes.data() + 16, &huge, 8);  // the header's file size
+             std::ofstream(cache, std::ios::binary | std::ios::trunc) << bytes;
+             fs::resize_file(cache, huge);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.replace();
+        const ToolRun again = run(dir, form);
+        ASSERT_NE(again.exitCode, -1) << again.err;
+        EXPECT_EQ(again.exitCode, first.exitCode) << again.err;
+        EXPECT_EQ(again.out, first.out);
+        EXPECT_TRUE(fs::is_regular_file(cache));
+        EXPECT_EQ(fs::file_size(cache), good.size());
+    }
 }
 
 }  // namespace
