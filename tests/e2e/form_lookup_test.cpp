@@ -183,6 +183,25 @@ TEST_F(FormLookupOnSample, JsonStaysValidWhateverTheHeadwordHolds) {
     }
 }
 
+// The sources write variants as "ма́тері, ма́тір"; a database from elsewhere
+// may part them with ";": either way each variant is a form of its own.
+TEST_F(FormLookupOnSample, VariantsPartedByCommaOrSemicolon) {
+    fs::copy(ORVELIA_CD_DIR, root / "cd", fs::copy_options::recursive);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root / "cd" / db::kDatabaseFileName).c_str(), &db), SQLITE_OK);
+    // мати (article 784): its genitive singular in three variants.
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE imen SET Field5 = 'ґзя; ґзю,ґзі' WHERE Field1 = 784",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    for (const char* variant : {"ґзя", "ґзю", "ґзі"}) {
+        const ToolRun run = runTool({"--program-dir", ORVELIA_PROGRAM_DIR, "--cd",
+                                     (root / "cd").string(), "--form", variant});
+        EXPECT_EQ(run.status, 0) << variant << ": " << run.err;
+        EXPECT_EQ(run.out, "ма́ти — родовий, однина\n") << variant;
+    }
+}
+
 // Reads (row, first form, headword) of a few headwords of each paradigm table.
 struct Stored {
     int row;
