@@ -127,13 +127,27 @@ struct FormIndex::Blocks {
     std::uint64_t clock = 0;
 };
 
-// The checksum, then the keys' order, read a piece at a time.
+// Every kEvery-th key's code, kept in memory once the file is checked: a
+// look-up finds its stretch of keys here and reads that stretch at once.
+struct FormIndex::KeySamples {
+    static constexpr std::uint32_t kEvery = 256;
+    std::string codes;               // the codes one after another
+    std::vector<std::uint32_t> ends;  // where each ends in codes
+    std::string_view code(std::size_t i) const {
+        const std::uint32_t from = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(codes).substr(from, ends[i] - from);
+    }
+};
+
+// The checksum, the keys' order, then the key samples, a piece at a time.
 struct FormIndex::Verification {
     explicit Verification(std::uint64_t size) : sum(size) {}
     RunningChecksum sum;
     std::uint64_t summed = 0;
     std::uint64_t nextKey = 0;
     KeyRecord previous{0, 0};
+    std::uint64_t nextSample = 0;
+    std::unique_ptr<KeySamples> samples = std::make_unique<KeySamples>();
 };
 
 FormIndex::FormIndex() = default;
@@ -147,6 +161,7 @@ void FormIndex::Close() {
     m_header.reset();
     m_blocks.reset();
     m_verification.reset();
+    m_samples.reset();
     m_open = false;
 }
 
@@ -320,8 +335,26 @@ std::optional<FormIndex::OpenResult> FormIndex::VerifyStep(
         if (v.nextKey <= h.keyCount && std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;
     }
-    if (v.previous.poolOffset != h.poolSize || v.previous.firstEntry != h.entryCount)
+    if (v.nextKey == h.keyCount + 1 &&
+        (v.previous.poolOffset != h.poolSize || v.previous.firstEntry != h.entryCount))
         return finishOpen(OpenResult::Damaged);
+    v.nextKey = h.keyCount + 2;  // checked
+    for (KeySamples& samples = *v.samples; v.nextSample * KeySamples::kEvery < h.keyCount;) {
+        const std::uint64_t k = v.nextSample * KeySamples::kEvery;
+        KeyRecord pair[2];
+        if (!read(h.keysOffset + k * sizeof(KeyRecord), sizeof pair, pair) ||
+            pair[1].poolOffset < pair[0].poolOffset || pair[1].poolOffset > h.poolSize)
+            return finishOpen(OpenResult::Damaged);
+        const std::size_t at = samples.codes.size();
+        samples.codes.resize(at + (pair[1].poolOffset - pair[0].poolOffset));
+        if (!read(h.poolOffset + pair[0].poolOffset, samples.codes.size() - at,
+                  samples.codes.data() + at))
+            return finishOpen(OpenResult::Damaged);
+        samples.ends.push_back(static_cast<std::uint32_t>(samples.codes.size()));
+        if (++v.nextSample % 64 == 0 && std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+    }
+    m_samples = std::move(v.samples);
     return finishOpen(OpenResult::Ok);
 }
 
@@ -389,33 +422,43 @@ std::vector<FormHit> FormIndex::Find(std::string_view letterCode) const {
     const std::string key = PackCode(letterCode);
     if (key.empty()) return hits;
     const Header& h = *m_header;
-    // A key and the next one; false past the file's end or when they do not
-    // run forward (a file changed under the reader).
-    auto keysAt = [&](std::uint32_t k, KeyRecord (&pair)[2]) {
-        return read(h.keysOffset + std::uint64_t{k} * sizeof(KeyRecord), sizeof pair, pair) &&
-               pair[0].poolOffset <= pair[1].poolOffset && pair[1].poolOffset <= h.poolSize &&
-               pair[0].firstEntry <= pair[1].firstEntry && pair[1].firstEntry <= h.entryCount;
+    const KeySamples& samples = *m_samples;
+    // The stretch of keys the code falls in: after the last sample not above it.
+    std::size_t a = 0, b = samples.ends.size();
+    while (a < b) {
+        const std::size_t mid = a + (b - a) / 2;
+        if (samples.code(mid) <= std::string_view(key)) a = mid + 1;
+        else b = mid;
+    }
+    if (a == 0) return hits;
+    const std::uint64_t first = (a - 1) * std::uint64_t{KeySamples::kEvery};
+    const std::uint64_t count = std::min<std::uint64_t>(KeySamples::kEvery, h.keyCount - first);
+    // Its keys with the one after, and their codes, each in one read; they
+    // must run forward (a file changed under the reader may not).
+    std::vector<KeyRecord> keys(count + 1);
+    if (!read(h.keysOffset + first * sizeof(KeyRecord), keys.size() * sizeof(KeyRecord),
+              keys.data()))
+        return hits;
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (keys[i].poolOffset < keys[i - 1].poolOffset ||
+            keys[i].firstEntry < keys[i - 1].firstEntry)
+            return hits;
+    if (keys.back().poolOffset > h.poolSize || keys.back().firstEntry > h.entryCount) return hits;
+    std::string pool(keys.back().poolOffset - keys.front().poolOffset, '\0');
+    if (!read(h.poolOffset + keys.front().poolOffset, pool.size(), pool.data())) return hits;
+    auto codeAt = [&](std::size_t i) {
+        return std::string_view(pool).substr(keys[i].poolOffset - keys.front().poolOffset,
+                                             keys[i + 1].poolOffset - keys[i].poolOffset);
     };
-    std::string code;
-    auto codeAt = [&](std::uint32_t k) {
-        KeyRecord pair[2];
-        code.clear();
-        if (!keysAt(k, pair)) return false;
-        code.resize(pair[1].poolOffset - pair[0].poolOffset);
-        return read(h.poolOffset + pair[0].poolOffset, code.size(), code.data());
-    };
-    std::uint32_t lo = 0, hi = h.keyCount;
+    std::size_t lo = 0, hi = count;
     while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (!codeAt(mid)) return hits;
-        if (code < key) lo = mid + 1;
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (codeAt(mid) < std::string_view(key)) lo = mid + 1;
         else hi = mid;
     }
-    if (lo >= h.keyCount || !codeAt(lo) || code != key) return hits;
-    KeyRecord pair[2];
-    if (!keysAt(lo, pair)) return hits;
-    std::vector<std::uint32_t> values(pair[1].firstEntry - pair[0].firstEntry);
-    if (!read(h.entriesOffset + std::uint64_t{pair[0].firstEntry} * 4, values.size() * 4,
+    if (lo >= count || codeAt(lo) != std::string_view(key)) return hits;
+    std::vector<std::uint32_t> values(keys[lo + 1].firstEntry - keys[lo].firstEntry);
+    if (!read(h.entriesOffset + std::uint64_t{keys[lo].firstEntry} * 4, values.size() * 4,
               values.data()))
         return hits;
     for (const std::uint32_t v : values) {

@@ -133,12 +133,14 @@ private:
     struct Header;
     struct Blocks;
     struct Verification;
+    struct KeySamples;
     int m_fd = -1;
     std::string m_bytes;
     std::uint64_t m_size = 0;
     std::unique_ptr<Header> m_header;
     std::unique_ptr<Blocks> m_blocks;
     std::unique_ptr<Verification> m_verification;
+    std::unique_ptr<KeySamples> m_samples;
     bool m_open = false;
 };
 

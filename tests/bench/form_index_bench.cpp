@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,6 +145,43 @@ void BM_OpenAndLookUp(benchmark::State& state) {
     state.counters["lookup_max_us"] = us.back();
 }
 BENCHMARK(BM_OpenAndLookUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The program's way of opening a ready cache: the check in idle slices of
+// 3 ms; the longest is what the start or a selection may wait for it.
+void BM_OpenInSlices(benchmark::State& state) {
+    World& w = world();
+    double longest = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        kelmar::index::FormIndex forms;
+        Clock::time_point t0 = Clock::now();
+        std::optional<kelmar::index::FormIndex::OpenResult> verdict = forms.BeginOpen(w.path, w.source);
+        while (!verdict) {
+            longest = std::max(
+                longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            t0 = Clock::now();
+            verdict = forms.VerifyStep(std::chrono::milliseconds(3));
+            ++slices;
+        }
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["slices"] = slices;
+}
+BENCHMARK(BM_OpenInSlices)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// kelmar-lookup --list: every row's headword in row order.
+void BM_EveryHeadword(benchmark::State& state) {
+    World& w = world();
+    kelmar::index::FormIndex forms;
+    forms.Open(w.path, w.source);
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (int row = 0; row < forms.rowCount(); ++row) bytes += forms.Headword(row)->text.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_EveryHeadword)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
