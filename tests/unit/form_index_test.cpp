@@ -146,6 +146,40 @@ TEST_F(FormIndexSample, RowsAndTheSearchLanding) {
     EXPECT_EQ(forms.SearchRow(""), 0);
 }
 
+// Every key the file holds is found with its entries, whichever stretch of
+// keys it falls in; a code between two keys is not.
+TEST_F(FormIndexSample, EveryKeyOfTheFileIsFound) {
+    const std::string bytes = readAll(cachePath());
+    index::form_file::Header h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    ASSERT_GT(h.keyCount, 3 * 256u) << "several stretches of keys";
+    auto key = [&](std::uint32_t k) {
+        index::form_file::KeyRecord r;
+        std::memcpy(&r, bytes.data() + h.keysOffset + std::uint64_t{k} * sizeof r, sizeof r);
+        return r;
+    };
+    // Back to digits, as a typed form's code comes.
+    auto digits = [](std::string_view packed) {
+        std::string out;
+        for (const char c : packed) {
+            const int v = static_cast<unsigned char>(c);
+            out += static_cast<char>('0' + v / 10);
+            out += static_cast<char>('0' + v % 10);
+        }
+        return out;
+    };
+    for (std::uint32_t k = 0; k < h.keyCount; ++k) {
+        const auto a = key(k), b = key(k + 1);
+        const std::string code =
+            digits(std::string_view(bytes).substr(h.poolOffset + a.poolOffset, b.poolOffset - a.poolOffset));
+        ASSERT_EQ(forms.Find(code).size(), b.firstEntry - a.firstEntry) << k;
+        // Followed by a zero, it sorts between this key and the next.
+        ASSERT_TRUE(forms.Find(code + "00").empty()) << k;
+    }
+    EXPECT_TRUE(forms.Find("00").empty());  // before the first key
+    EXPECT_TRUE(forms.Find("3434").empty());  // past the last
+}
+
 TEST_F(FormIndexSample, BuiltInSmallStepsItIsTheSameFile) {
     const fs::path sliced = root / "sliced.idx";
     index::FormIndexBuilder builder(source, files.rowCount(), sliced.string());
