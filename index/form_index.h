@@ -94,7 +94,7 @@ public:
     FormIndex(const FormIndex&) = delete;
     FormIndex& operator=(const FormIndex&) = delete;
 
-    // Maps the file and checks it whole: its structure, its checksum, and
+    // Opens the file and checks it whole: its structure, its checksum, and
     // that it was built from expected. Anything but Ok leaves it closed.
     OpenResult Open(const std::string& path, const FormIndexSource& expected);
     // The same checks over bytes in memory (a copy is kept); with no expected
