@@ -59,6 +59,7 @@ protected:
     static void TearDownTestSuite() {
         forms.Close();
         files.Close();
+        fs::remove_all(root);
     }
     static std::string database() { return (root / "cd" / db::kDatabaseFileName).string(); }
     static std::string cachePath() { return index::FormIndexCachePath(database()); }
