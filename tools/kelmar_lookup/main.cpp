@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "render/template_store.h"
 #include "tools/kelmar_lookup/form_commands.h"
 #include "tools/kelmar_lookup/plain_text.h"
+#include "tools/kelmar_lookup/stardict.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ constexpr std::string_view kUsage =
     "usage: kelmar-lookup [--program-dir DIR] [--cd DIR] (--row N | --word TEXT | --all)\n"
     "                     [--dict paradigm|transcription|phraseology|synonyms|antonyms]\n"
     "                     [--out FILE] [--text]\n"
+    "       kelmar-lookup [--program-dir DIR] [--cd DIR] --stardict FOLDER [--dict D]\n"
     "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
     "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n";
 
@@ -48,6 +51,7 @@ struct Options {
     std::string outFile;
     bool text = false;
     kelmar::lookup::FormOptions forms;
+    std::string stardict;  // the folder of a StarDict export
 };
 
 struct UsageError {
@@ -102,6 +106,7 @@ constexpr KnownOption kOptionTable[] = {
          o.forms.limit = *n;
      }},
     {"--json", false, [](Options& o, const std::string&) { o.forms.json = true; }},
+    {"--stardict", true, [](Options& o, const std::string& v) { o.stardict = v; }},
 };
 
 Options parse(int argc, char** argv) {
@@ -122,6 +127,11 @@ Options parse(int argc, char** argv) {
     }
     const int chosen = int(o.row.has_value()) + int(o.word.has_value()) + int(o.all);
     if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
+    if (!o.stardict.empty()) {
+        if (chosen != 0 || o.forms.active() || o.text || !o.outFile.empty())
+            throw UsageError{"--stardict goes with --dict only"};
+        return o;
+    }
     if (o.forms.active()) {
         if (chosen != 0) throw UsageError{"--form and --list go without --row, --word and --all"};
         return o;
@@ -307,8 +317,38 @@ int answerForms(const Options& o, Session& session, Output& out) {
     return code;
 }
 
+// --stardict: the dictionary as StarDict files, the paradigms' forms in .syn.
+void exportStarDict(const Options& o, Session& session) {
+    using namespace kelmar;
+    struct Book {
+        DictionaryMode mode;
+        const char* name;
+        const char* title;
+        std::optional<index::Dictionary> articles;
+    };
+    static const Book kBooks[] = {
+        {DictionaryMode::Paradigm, "paradigm", "Парадигма", std::nullopt},
+        {DictionaryMode::Transcription, "transcription", "Транскрипція", std::nullopt},
+        {DictionaryMode::Phraseology, "phraseology", "Фразеологія", index::Dictionary::Phraseology},
+        {DictionaryMode::Synonyms, "synonyms", "Синонімія", index::Dictionary::Synonyms},
+        {DictionaryMode::Antonyms, "antonyms", "Антонімія", index::Dictionary::Antonyms},
+    };
+    const Book& book = *std::find_if(std::begin(kBooks), std::end(kBooks),
+                                     [&](const Book& b) { return b.mode == o.mode; });
+    db::OpenParadigmSets(db::Records());
+    const auto articles = lookup::CollectArticles(
+        session.index(), book.articles ? &*book.articles : nullptr,
+        [&](int row) { return session.page(row, o.mode); });
+    lookup::WriteStarDict(o.stardict, std::string("orvelia-") + book.name,
+                          std::string("Орвелія: ") + book.title, articles, lookup::ParadigmForms());
+}
+
 int run(const Options& o) {
     Session session(o);
+    if (!o.stardict.empty()) {
+        exportStarDict(o, session);
+        return 0;
+    }
     Output out(o.outFile);
     if (o.forms.active()) {
         const int code = answerForms(o, session, out);
