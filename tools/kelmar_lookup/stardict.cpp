@@ -83,7 +83,7 @@ int StarDictCompare(std::string_view a, std::string_view b) {
 }
 
 std::string Dictzip(std::string_view data) {
-    const std::size_t chunks = std::max<std::size_t>(1, (data.size() + kDictzipChunk - 1) / kDictzipChunk);
+    const std::size_t chunks = (data.size() + kDictzipChunk - 1) / kDictzipChunk;
     // XLEN holds the RA field's 4-byte head, VER, CHLEN, CHCNT and a size per chunk.
     if (10 + 2 * chunks > 0xFFFF) throw std::length_error("too much text for one dictzip file");
     z_stream z{};
@@ -92,12 +92,13 @@ std::string Dictzip(std::string_view data) {
     std::string body;
     std::vector<std::uint32_t> sizes;
     std::vector<unsigned char> buffer(kDictzipChunk + 1024);
-    for (std::size_t c = 0; c < chunks; ++c) {
-        const std::size_t start = c * kDictzipChunk;
-        const std::size_t length = std::min(kDictzipChunk, data.size() - std::min(start, data.size()));
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + start));
+    // Every chunk ends in a full flush, so a reader inflates it alone; the
+    // stream's end comes after the last chunk, outside every chunk's size, as
+    // dictzip itself writes it (its reader wants Z_OK, not the stream's end,
+    // from each chunk).
+    const auto run = [&](const char* in, std::size_t length, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
         z.avail_in = static_cast<uInt>(length);
-        const int flush = c + 1 == chunks ? Z_FINISH : Z_FULL_FLUSH;
         std::size_t produced = 0;
         int rc = Z_OK;
         do {
@@ -107,13 +108,20 @@ std::string Dictzip(std::string_view data) {
             const std::size_t n = buffer.size() - z.avail_out;
             body.append(reinterpret_cast<const char*>(buffer.data()), n);
             produced += n;
-        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        } while (rc == Z_OK && (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END)));
+        return produced;
+    };
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t start = c * kDictzipChunk;
+        const std::size_t produced =
+            run(data.data() + start, std::min(kDictzipChunk, data.size() - start), Z_FULL_FLUSH);
         if (produced > 0xFFFF) {
             deflateEnd(&z);
             throw std::length_error("a dictzip chunk does not fit its size field");
         }
         sizes.push_back(static_cast<std::uint32_t>(produced));
     }
+    run(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
 
     std::string out = "\x1F\x8B\x08\x04";  // deflate, FEXTRA
@@ -137,21 +145,35 @@ std::string Dictzip(std::string_view data) {
 
 void WriteStarDict(const std::string& folder, const std::string& name, const std::string& bookname,
                    std::vector<StarDictArticle> articles, const std::vector<StarDictForm>& forms) {
+    // Readers (dictzip's among them) take no dictionary without a word.
+    if (articles.empty()) throw FileError(folder, "no articles to write");
     std::stable_sort(articles.begin(), articles.end(), [](const auto& a, const auto& b) {
         return StarDictCompare(a.word, b.word) < 0;
     });
-    std::string dict, idx;
+    // Homonyms share one entry, their articles one after the other: the
+    // readers show only the first of entries that bear the same word.
+    std::vector<std::string> words, texts;
     std::unordered_map<std::int32_t, std::vector<std::uint32_t>> entriesOfArticle;
-    for (std::size_t i = 0; i < articles.size(); ++i) {
-        const StarDictArticle& a = articles[i];
-        if (dict.size() + a.text.size() > 0xFFFFFFFFu)
+    for (StarDictArticle& a : articles) {
+        if (words.empty() || words.back() != a.word) {
+            words.push_back(std::move(a.word));
+            texts.push_back(std::move(a.text));
+        } else {
+            texts.back() += "\n\n" + a.text;
+        }
+        auto& entries = entriesOfArticle[a.article];
+        const auto entry = static_cast<std::uint32_t>(words.size() - 1);
+        if (entries.empty() || entries.back() != entry) entries.push_back(entry);
+    }
+    std::string dict, idx;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (dict.size() + texts[i].size() > 0xFFFFFFFFu)
             throw FileError(folder, "too much text for a StarDict dictionary");
-        idx += a.word;
+        idx += words[i];
         idx += '\0';
         putBigEndian(idx, static_cast<std::uint32_t>(dict.size()));
-        putBigEndian(idx, static_cast<std::uint32_t>(a.text.size()));
-        dict += a.text;
-        entriesOfArticle[a.article].push_back(static_cast<std::uint32_t>(i));
+        putBigEndian(idx, static_cast<std::uint32_t>(texts[i].size()));
+        dict += texts[i];
     }
     std::vector<std::pair<std::string, std::uint32_t>> synonyms;
     std::set<std::pair<std::string, std::uint32_t>> seen;
@@ -159,7 +181,7 @@ void WriteStarDict(const std::string& folder, const std::string& name, const std
         const auto it = entriesOfArticle.find(f.article);
         if (it == entriesOfArticle.end()) continue;
         for (const std::uint32_t entry : it->second)
-            if (f.form != articles[entry].word && seen.emplace(f.form, entry).second)
+            if (f.form != words[entry] && seen.emplace(f.form, entry).second)
                 synonyms.emplace_back(f.form, entry);
     }
     std::stable_sort(synonyms.begin(), synonyms.end(), [](const auto& a, const auto& b) {
@@ -177,7 +199,7 @@ void WriteStarDict(const std::string& folder, const std::string& name, const std
     writeFile(base + ".syn", syn);
     // The .ifo last: a reader finds the dictionary only once it is whole.
     const std::string ifo = "StarDict's dict ifo file\nversion=2.4.2\nwordcount=" +
-                            std::to_string(articles.size()) +
+                            std::to_string(words.size()) +
                             "\nsynwordcount=" + std::to_string(synonyms.size()) +
                             "\nidxfilesize=" + std::to_string(idx.size()) + "\nbookname=" + bookname +
                             "\nsametypesequence=m\n";

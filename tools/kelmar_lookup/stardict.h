@@ -37,9 +37,10 @@ inline constexpr std::size_t kDictzipChunk = 58315;
 std::string Dictzip(std::string_view data);
 
 // Writes folder/name.{idx,dict.dz,syn} and last name.ifo, each through a new
-// temporary file renamed into place. A form goes into .syn for every article
-// of its article number, unless it spells that article's word. Throws
-// kelmar::FileError.
+// temporary file renamed into place. Articles of the same word make one
+// entry, in their order. A form goes into .syn for the entry of every article
+// of its article number, unless it spells that entry's word. Throws
+// kelmar::FileError, also when there is no article.
 void WriteStarDict(const std::string& folder, const std::string& name, const std::string& bookname,
                    std::vector<StarDictArticle> articles, const std::vector<StarDictForm>& forms);
 
