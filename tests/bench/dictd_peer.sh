@@ -40,20 +40,29 @@ LC_ALL=C awk -F '\t' '{
 (cd "$WORK/db" && dictfmt -c5 --utf8 --allchars -s "$DB" -u orvelia $DB <$DB.c5 >/dev/null 2>&1 &&
     dictzip $DB.dict) || fail "dictfmt or dictzip failed"
 
+pids=""
 cleanup() {
-    [ -n "${ours:-}" ] && kill -TERM "$ours" 2>/dev/null || true
-    [ -n "${theirs:-}" ] && kill -TERM "$theirs" 2>/dev/null || true
+    # Every server of this run, by its process id.
+    for pid in $pids; do kill -TERM "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
 }
 trap cleanup EXIT INT TERM
 
-"$PROGRAM/orvelia-dictd" --program-dir "$PROGRAM" --cd "$CD" --port 0 --max-connections 64 \
-    >"$WORK/ours.port" 2>"$WORK/ours.err" &
-ours=$!
-i=0
-while [ ! -s "$WORK/ours.port" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
-OURS_PORT=$(head -1 "$WORK/ours.port")
-[ -n "$OURS_PORT" ] || fail "orvelia-dictd did not start: $(cat "$WORK/ours.err")"
+# Ours twice: every answer composed anew, and with the article cache.
+# (Started in this shell, not in a subshell, so cleanup finds them.)
+start_ours() {
+    "$PROGRAM/orvelia-dictd" --program-dir "$PROGRAM" --cd "$CD" --port 0 --max-connections 64 \
+        --article-cache "$1" >"$WORK/ours$1.port" 2>"$WORK/ours$1.err" &
+    pids="$pids $!"
+    i=0
+    while [ ! -s "$WORK/ours$1.port" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+    port=$(head -1 "$WORK/ours$1.port")
+    [ -n "$port" ] || fail "orvelia-dictd did not start: $(cat "$WORK/ours$1.err")"
+}
+start_ours 0
+COLD_PORT=$port
+start_ours 16
+WARM_PORT=$port
 
 THEIR_PORT=$("$LOAD" --free-port)
 cat >"$WORK/dictd.conf" <<CONF
@@ -69,7 +78,7 @@ database $DB {
 }
 CONF
 dictd -d nodetach -c "$WORK/dictd.conf" --locale C.UTF-8 >"$WORK/dictd.out" 2>&1 &
-theirs=$!
+pids="$pids $!"
 i=0
 until "$LOAD" "$THEIR_PORT" $DB "$WORK/words" 1 1 >/dev/null 2>&1; do
     i=$((i + 1))
@@ -77,16 +86,21 @@ until "$LOAD" "$THEIR_PORT" $DB "$WORK/words" 1 1 >/dev/null 2>&1; do
     sleep 0.1
 done
 
-# One round each before measuring, so both have their files in the cache.
-"$LOAD" "$OURS_PORT" $DB "$WORK/words" "$CLIENTS" 50 >/dev/null
-"$LOAD" "$THEIR_PORT" $DB "$WORK/words" "$CLIENTS" 50 >/dev/null
-ours_line=$("$LOAD" "$OURS_PORT" $DB "$WORK/words" "$CLIENTS" "$REQUESTS")
+# One round each before measuring, so each has its files in the cache.
+for p in "$COLD_PORT" "$WARM_PORT" "$THEIR_PORT"; do
+    "$LOAD" "$p" $DB "$WORK/words" "$CLIENTS" 50 >/dev/null
+done
+cold=$("$LOAD" "$COLD_PORT" $DB "$WORK/words" "$CLIENTS" "$REQUESTS")
+warm=$("$LOAD" "$WARM_PORT" $DB "$WORK/words" "$CLIENTS" "$REQUESTS")
 theirs_line=$("$LOAD" "$THEIR_PORT" $DB "$WORK/words" "$CLIENTS" "$REQUESTS")
 field() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $CLIENTS clients x $REQUESTS DEFINE $DB"
+row() { echo "| $1 | $(field "$2" p50_us) | $(field "$2" p99_us) | $(field "$2" rps) | $(field "$2" reconnects) |"; }
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $CLIENTS clients x $REQUESTS DEFINE $DB ($(wc -l <"$WORK/words") words in turn)"
 echo "| server | p50 (us) | p99 (us) | requests/s | reconnections |"
 echo "|---|---|---|---|---|"
-echo "| orvelia-dictd | $(field "$ours_line" p50_us) | $(field "$ours_line" p99_us) | $(field "$ours_line" rps) | $(field "$ours_line" reconnects) |"
-echo "| dictd 1.13 | $(field "$theirs_line" p50_us) | $(field "$theirs_line" p99_us) | $(field "$theirs_line" rps) | $(field "$theirs_line" reconnects) |"
-[ "$(field "$ours_line" misses)" = 0 ] || fail "orvelia-dictd missed words: $ours_line"
-[ "$(field "$theirs_line" misses)" = 0 ] || fail "dictd missed words: $theirs_line"
+row "orvelia-dictd, every article composed" "$cold"
+row "orvelia-dictd, article cache" "$warm"
+row "dictd 1.13 (dictfmt + dictzip)" "$theirs_line"
+for line in "$cold" "$warm" "$theirs_line"; do
+    [ "$(field "$line" misses)" = 0 ] || fail "a server missed words: $line"
+done

@@ -25,15 +25,17 @@ using namespace orvelia::dictd;
 constexpr std::string_view kUsage =
     "usage: orvelia-dictd [--cd DIR] [--program-dir DIR] [--listen ADDRESS] [--port N]\n"
     "                     [--max-connections N] [--idle-timeout S] [--session-timeout S]\n"
-    "                     [--max-matches N]\n"
+    "                     [--max-matches N] [--article-cache MIB]\n"
     "  --cd DIR        the disc folder (tavena.mdb); KELMAR_CD when not given\n"
     "  --program-dir   the index files (the program's own folder when not given)\n"
     "  --listen        the address to listen on (127.0.0.1)\n"
-    "  --port          the port (2628; 0 takes a free one and prints it)\n";
+    "  --port          the port (2628; 0 takes a free one and prints it)\n"
+    "  --article-cache MiB of article text kept for the next asker (16; 0: none)\n";
 
 struct Options {
     std::string cd, programDir, listen = "127.0.0.1";
     long port = 2628;
+    long articleCacheMiB = 16;
     ServerLimits limits;
 };
 
@@ -73,6 +75,8 @@ constexpr KnownOption kOptions[] = {
      [](Options& o, const std::string& n, const std::string& v) {
          o.limits.sessionSeconds = static_cast<int>(number(n, v, 1, 86400));
      }},
+    {"--article-cache",
+     [](Options& o, const std::string& n, const std::string& v) { o.articleCacheMiB = number(n, v, 0, 4096); }},
     {"--max-matches",
      [](Options& o, const std::string& n, const std::string& v) {
          o.limits.session.maxMatches = static_cast<std::size_t>(number(n, v, 1, 1000000));
@@ -123,6 +127,7 @@ int run(int argc, char** argv) {
     RoadOptions road;
     road.cdDir = o.cd;
     road.programDir = o.programDir.empty() ? ownFolder() : o.programDir;
+    road.articleCacheBytes = static_cast<std::size_t>(o.articleCacheMiB) << 20;
     RoadBackend backend(road);
     if (!backend.formIndexProblem().empty())
         std::cerr << "orvelia-dictd: no \"form\" strategy: " << backend.formIndexProblem() << '\n';

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
 #include <set>
 
 #include "core/cp1251.h"
@@ -71,6 +74,7 @@ struct Row {
     std::string key;   // HeadwordKey of it
     std::string word;  // the list's text in UTF-8
     std::string code;  // its letter code
+    unsigned articles = 0;  // bit d: an article in kDatabases[d] (read once)
 };
 
 // A POSIX extended expression matched in C.UTF-8, so that a dot is a letter
@@ -146,7 +150,37 @@ bool OneLetterApart(std::string_view a, std::string_view b) {
     return a.substr(2 * i + 2) == b.substr(2 * i);
 }
 
+// The texts of the articles asked for last, bounded by their bytes.
+class ArticleCache {
+public:
+    explicit ArticleCache(std::size_t capacity) : m_capacity(capacity) {}
+    const std::string* find(std::uint64_t key) {
+        const auto it = m_index.find(key);
+        if (it == m_index.end()) return nullptr;
+        m_order.splice(m_order.begin(), m_order, it->second);
+        return &it->second->second;
+    }
+    void put(std::uint64_t key, const std::string& text) {
+        if (text.size() > m_capacity / 4 || m_index.count(key)) return;
+        m_order.emplace_front(key, text);
+        m_index[key] = m_order.begin();
+        m_bytes += text.size();
+        while (m_bytes > m_capacity) {
+            m_bytes -= m_order.back().second.size();
+            m_index.erase(m_order.back().first);
+            m_order.pop_back();
+        }
+    }
+
+private:
+    std::size_t m_capacity, m_bytes = 0;
+    std::list<std::pair<std::uint64_t, std::string>> m_order;
+    std::unordered_map<std::uint64_t, std::list<std::pair<std::uint64_t, std::string>>::iterator> m_index;
+};
+
 struct RoadBackend::Impl {
+    explicit Impl(std::size_t cacheBytes) : cache(cacheBytes) {}
+    ArticleCache cache;
     kelmar::index::IndexFiles index;
     kelmar::render::PageFiles pages{kelmar::render::PageFiles::InMemory{}};
     kelmar::render::LookupRoad road{index, kelmar::db::Records(), pages};
@@ -159,10 +193,7 @@ struct RoadBackend::Impl {
     std::vector<Strategy> strategyOf;
     std::string database;
 
-    bool inDatabase(int row, std::size_t db) const {
-        const auto& d = kDatabases[db];
-        return !d.articles || index.HasDictionaryArticle(row, *d.articles);
-    }
+    bool inDatabase(int row, std::size_t db) const { return rows[static_cast<std::size_t>(row)].articles >> db & 1; }
 
     // The rows whose key is key (exact) or starts with it, by row.
     std::vector<int> keyed(const std::string& key, bool prefix) const {
@@ -179,13 +210,18 @@ struct RoadBackend::Impl {
     }
 
     std::string article(int row, DictionaryMode mode) {
+        const std::uint64_t key = std::uint64_t{static_cast<unsigned char>(mode)} << 32 |
+                                  static_cast<std::uint32_t>(row);
+        if (const std::string* kept = cache.find(key)) return *kept;
         shown = nullptr;
         road.SelectRow(row, mode);
-        return shown ? kelmar::lookup::PageToText(*shown) : std::string();
+        std::string text = shown ? kelmar::lookup::PageToText(*shown) : std::string();
+        cache.put(key, text);
+        return text;
     }
 };
 
-RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>()) {
+RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o.articleCacheBytes)) {
     using namespace kelmar;
     const std::string programDir = WithSlash(o.programDir);
     m->database = WithSlash(o.cdDir) + db::kDatabaseFileName;
@@ -202,7 +238,11 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>()) {
     for (int row = 0; row < count; ++row) {
         const std::string text = m->index.ReadHeadwordText(row).text;
         const std::string utf8 = cp1251::ToUtf8(text);
-        m->rows.push_back({text, HeadwordKey(utf8), utf8, LetterCode(text)});
+        unsigned articles = 0;
+        for (std::size_t d = 0; d < std::size(kDatabases); ++d)
+            if (!kDatabases[d].articles || m->index.HasDictionaryArticle(row, *kDatabases[d].articles))
+                articles |= 1u << d;
+        m->rows.push_back({text, HeadwordKey(utf8), utf8, LetterCode(text), articles});
         m->byKey.push_back(row);
     }
     std::stable_sort(m->byKey.begin(), m->byKey.end(),

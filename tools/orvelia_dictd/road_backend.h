@@ -4,6 +4,7 @@
 // one thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,11 @@ namespace orvelia::dictd {
 struct RoadOptions {
     std::string programDir;  // the index files
     std::string cdDir;       // tavena.mdb
-    // Where the form index is kept (the user's cache folder when empty).
+    // The form index, from the user's cache folder.
     bool formIndex = true;
+    // Bytes of article text kept for the next asker (the data never changes
+    // under a running server); 0 composes every answer anew.
+    std::size_t articleCacheBytes = 16u << 20;
 };
 
 class RoadBackend : public DictBackend {
