@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "tools/orvelia_dictd/dict_protocol.h"
 #include "tools/orvelia_dictd/road_backend.h"
@@ -30,6 +31,7 @@ public:
     const std::vector<Entry>& databases() const override { return m_databases; }
     const std::vector<Entry>& strategies() const override { return m_strategies; }
     std::vector<Definition> define(std::size_t db, std::string_view word) override {
+        if (word == "unreadable") throw std::runtime_error("database error");
         std::vector<Definition> out;
         for (const auto& [w, text] : m_articles[m_databases[db].name])
             if (w == word) out.push_back({w, text});
@@ -126,6 +128,8 @@ TEST(DictSession, AnswersEachRequestByTheProtocol) {
          "500 syntax error, command not recognized\r\n210 status [requests on this connection: 2]\r\n"},
         {"blank_lines_ignored", "\r\n   \r\nSTATUS\r\n", "210 status [requests on this connection: 1]\r\n"},
         {"quit", "QUIT\r\nSTATUS\r\n", "221 bye\r\n", true},
+        {"unreadable_data_ends_the_session", "DEFINE words unreadable\r\nSTATUS\r\n",
+         "420 server temporarily unavailable\r\n", true},
         {"control_byte_closes", "DEFINE words o\x01k\r\nSTATUS\r\n",
          "500 syntax error, the request is not UTF-8 text\r\n", true},
         {"not_utf8_closes", "DEFINE words \xE0\xEB\r\n",

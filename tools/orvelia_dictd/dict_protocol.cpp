@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 
 namespace orvelia::dictd {
 namespace {
@@ -27,6 +28,7 @@ constexpr std::string_view kInvalidStrategy =
 constexpr std::string_view kNoMatch = "552 no match\r\n";
 constexpr std::string_view kNoDatabases = "554 no databases present\r\n";
 constexpr std::string_view kNoStrategies = "555 no strategies available\r\n";
+constexpr std::string_view kUnavailable = "420 server temporarily unavailable\r\n";
 constexpr std::string_view kTooManyRequests = "420 too many requests on one connection\r\n";
 constexpr std::string_view kMimeHeader =
     "Content-type: text/plain; charset=utf-8\r\nContent-transfer-encoding: 8bit\r\n\r\n";
@@ -216,9 +218,17 @@ std::string DictSession::answer(std::string_view line) {
     if (words->empty()) return std::string(kUnknownCommand);
     const std::vector<std::string>& w = *words;
     const std::string command = upper(w[0]);
-    if (command == "DEFINE") return define(w);
-    if (command == "MATCH") return match(w);
-    if (command == "SHOW") return show(w);
+    try {
+        if (command == "DEFINE") return define(w);
+        if (command == "MATCH") return match(w);
+        if (command == "SHOW") return show(w);
+    } catch (const std::exception&) {
+        // The data could not be read (a database or file error): this
+        // client is told so and let go; the server goes on.
+        m_closed = true;
+        m_input.clear();
+        return std::string(kUnavailable);
+    }
     if (command == "CLIENT") {
         if (w.size() < 2) return std::string(kBadParameters);
         m_client.clear();

@@ -30,7 +30,8 @@ public:
     virtual const std::vector<Entry>& databases() const = 0;
     // The first strategy is the default one ("." in MATCH).
     virtual const std::vector<Entry>& strategies() const = 0;
-    // The articles of word in the database, in list order.
+    // The articles of word in the database, in list order. Any exception of
+    // these three ends the session with 420.
     virtual std::vector<Definition> define(std::size_t database, std::string_view word) = 0;
     // The headwords of the database that the strategy matches, at most limit.
     // Throws PatternError for a pattern the strategy refuses.
