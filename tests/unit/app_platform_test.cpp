@@ -20,6 +20,7 @@
 #include "platform/mounts.h"
 #include "platform/posix_services.h"
 #include "platform/temp_dir.h"
+#include "tests/support/bounded_wait.h"
 
 namespace fs = std::filesystem;
 using namespace kelmar::platform;
@@ -284,14 +285,15 @@ Holder startHolder(const std::string& name) {
         const char state = held ? (existed ? 'o' : 'c') : 'x';
         (void)!write(ready[1], &state, 1);
         char c;
-        (void)!read(go[0], &c, 1);
+        // The test's word to let go; the parent is gone when it never comes.
+        kelmar::testing::ReadByteWithin(go[0], &c, "the holder's word to let go");
         held.reset();
         _exit(0);
     }
     close(ready[1]);
     close(go[0]);
     char state = 'x';
-    (void)!read(ready[0], &state, 1);
+    kelmar::testing::ReadByteWithin(ready[0], &state, "the semaphore holder's state");
     close(ready[0]);
     EXPECT_NE(state, 'x');
     return {pid, go[1]};
@@ -303,7 +305,7 @@ void endHolder(Holder& holder) {
     (void)!write(holder.go, &go, 1);
     close(holder.go);
     int status = 0;
-    waitpid(holder.pid, &status, 0);
+    EXPECT_TRUE(kelmar::testing::WaitChild(holder.pid, &status, "the semaphore holder"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 }  // namespace
