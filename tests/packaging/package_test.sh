@@ -102,7 +102,7 @@ start_kelmar() {
         xdotool key Return
         i=0
         while [ $i -lt 75 ]; do
-            if cat "$WORK"/runtime/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' | grep -q далеко; then
+            if cat "$WORK"/runtime/kelmar-pages/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' | grep -q далеко; then
                 found=1
                 break 2
             fi
@@ -116,7 +116,7 @@ start_kelmar() {
     wait $pid || rc=$?
     trap - EXIT
     [ $rc -eq 0 ] || fail "kelmar's exit code $rc: $(cat "$WORK/kelmar.out")"
-    ! ls "$WORK"/runtime/blk*.tmp >/dev/null 2>&1 || fail "page files left behind"
+    ! ls "$WORK"/runtime/kelmar-pages/blk*.tmp >/dev/null 2>&1 || fail "page files left behind"
 }
 
 case $MODE in
