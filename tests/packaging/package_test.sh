@@ -113,7 +113,7 @@ clean_exit() {
     wait $pid || rc=$?
     trap - EXIT
     [ $rc -eq 0 ] || fail "kelmar's exit code $rc: $(cat "$WORK/kelmar.out")"
-    ! ls "$WORK"/runtime/blk*.tmp >/dev/null 2>&1 || fail "page files left behind"
+    ! ls "$WORK"/runtime/kelmar-pages/blk*.tmp >/dev/null 2>&1 || fail "page files left behind"
 }
 
 # start_sample ROOT: the sample's menu entry under an English desktop, one
@@ -140,7 +140,7 @@ start_sample() {
         xdotool key Return
         i=0
         while [ $i -lt 150 ]; do
-            if cat "$WORK"/runtime/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' | grep -q далеко; then
+            if cat "$WORK"/runtime/kelmar-pages/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' | grep -q далеко; then
                 found=1
                 break 2
             fi

@@ -226,6 +226,44 @@ TEST(TempDir, NeverUsesAFolderItCannotTrust) {
     EXPECT_EQ(PrivateTempDirectory(nullptr, (base / "missing").c_str(), getuid()), "");
 }
 
+// Pages may read their own folder: it is one of their own, never the
+// runtime directory with everything else the user keeps there.
+TEST(TempDir, PageFilesHaveAFolderOfTheirOwn) {
+    const fs::path base = testDir("pages");
+    chmod(base.c_str(), 0700);
+    const std::string own = (base / "kelmar-pages").string();
+    const std::string got = PageFileDirectory(base.string(), getuid());
+    EXPECT_EQ(got, own + "/");
+    EXPECT_TRUE(IsPrivateDirectory(own, getuid()));
+    EXPECT_EQ(PageFileDirectory(base.string() + "/", getuid()), own + "/");
+    EXPECT_EQ(PageFileDirectory("", getuid()), "");
+
+    const auto expectFresh = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::string fresh = PageFileDirectory(base.string(), getuid());
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_TRUE(fresh.starts_with(own + "-")) << fresh;
+        EXPECT_TRUE(IsPrivateDirectory(fresh.substr(0, fresh.size() - 1), getuid()));
+    };
+    chmod(own.c_str(), 0755);
+    expectFresh("loosened");
+    fs::remove_all(own);
+    fs::create_directory_symlink(base, own);
+    expectFresh("a link to the runtime directory");
+}
+
+TEST(TempDir, ThePlatformGivesThePagesTheirFolder) {
+    const fs::path runtime = testDir("platform-runtime");
+    chmod(runtime.c_str(), 0700);
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string got = kelmar::platform::PosixTempDirectory().path();
+    if (previous) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(got, (runtime / "kelmar-pages").string() + "/");
+}
+
 TEST(TempDir, RelativeFoldersAreNeverUsed) {
     // A relative TMPDIR (or runtime dir) would move with the working directory.
     const fs::path base = testDir("relative");
