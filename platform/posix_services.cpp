@@ -89,7 +89,10 @@ std::vector<Drive> ProcMountsDrives::list() const {
 }
 
 std::string PosixTempDirectory::path() const {
-    return PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid());
+    // The pages get a folder of their own, not the whole runtime directory.
+    return PageFileDirectory(
+        PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid()),
+        getuid());
 }
 
 std::string QuotedCommandLine(const std::string& executable, const std::vector<std::string>& args) {

@@ -97,7 +97,7 @@ std::string dumpThroughRecordSets(const fs::path& database, const std::vector<Ta
         _exit(code);
     }
     int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(testing::WaitChild(child, &status, "the Access reading child"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::readAll(dump);
     return testing::readAll(dump);
 }
@@ -335,7 +335,7 @@ TEST_F(FromAccess, ShowsProgressOnATerminal) {
     const fs::path out = m_dir / "tavena.mdb";
     const fs::path typescript = m_dir / "typescript";
     // script gives the command a terminal and records what it showed.
-    const std::string cmd = "script -qec \"'" + std::string(TAVENA_BUILD_PATH) +
+    const std::string cmd = "timeout -v 600 script -qec \"'" + std::string(TAVENA_BUILD_PATH) +
                             "' --from-access '" + source.string() + "' '" + out.string() + "'\" '" +
                             typescript.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -42,7 +42,8 @@ std::string readMark() {
 
 int exitCode(pid_t child) {
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    if (!kelmar::testing::WaitChild(child, &status, "the data-source child") || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 

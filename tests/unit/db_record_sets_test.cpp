@@ -241,7 +241,7 @@ TEST_F(RecordSetsTest, OpenParadigmSetsStopsAtTheFailingTable) {
                 _exit(99);  // a fork never returns into the test runner
             }
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(kelmar::testing::WaitChild(child, &status, "the record-set child"));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }

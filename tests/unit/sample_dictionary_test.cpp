@@ -120,7 +120,7 @@ protected:
         m_dir = fs::path(ORVELIA_TEST_TMP) / "sample" / info->name();
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        const std::string command = shellQuote(TAVENA_BUILD_PATH) + " " +
+        const std::string command = "timeout -v 600 " + shellQuote(TAVENA_BUILD_PATH) + " " +
                                     shellQuote(kSampleDir.string()) + " " +
                                     shellQuote((m_dir / "out").string()) + " >" +
                                     shellQuote((m_dir / "stdout.txt").string()) + " 2>" +
@@ -184,8 +184,9 @@ std::set<std::string> unknownToHunspell(const std::set<std::string>& words, cons
         std::ofstream f(in, std::ios::binary);
         for (const auto& w : words) f << w << '\n';
     }
-    const std::string command = "hunspell -d uk_UA -i utf-8 -l <" + shellQuote(in.string()) + " >" +
-                                shellQuote(out.string()) + " 2>/dev/null";
+    const std::string command = "timeout -v 120 hunspell -d uk_UA -i utf-8 -l <" +
+                                shellQuote(in.string()) + " >" + shellQuote(out.string()) +
+                                " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::set<std::string> unknown;
     std::istringstream s(readAll(out));
