@@ -47,7 +47,7 @@ TEST_F(StarDictExport, SdcvFindsFormsHeadwordsAndNothingElse) {
     for (const char* dict : {"paradigm", "synonyms"}) {
         const BoundedRun run = lookup({"--stardict", folder, "--dict", dict});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.out.starts_with(folder + "/orvelia-" + dict + ".ifo: ")) << run.out;
     }
     struct Case {
         const char* name;

@@ -318,7 +318,7 @@ int answerForms(const Options& o, Session& session, Output& out) {
 }
 
 // --stardict: the dictionary as StarDict files, the paradigms' forms in .syn.
-void exportStarDict(const Options& o, Session& session) {
+void exportStarDict(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
     struct Book {
         DictionaryMode mode;
@@ -339,17 +339,21 @@ void exportStarDict(const Options& o, Session& session) {
     const auto articles = lookup::CollectArticles(
         session.index(), book.articles ? &*book.articles : nullptr,
         [&](int row) { return session.page(row, o.mode); });
-    lookup::WriteStarDict(o.stardict, std::string("orvelia-") + book.name,
-                          std::string("Орвелія: ") + book.title, articles, lookup::ParadigmForms());
+    const lookup::StarDictWritten written =
+        lookup::WriteStarDict(o.stardict, std::string("orvelia-") + book.name,
+                              std::string("Орвелія: ") + book.title, articles, lookup::ParadigmForms());
+    out.write(written.ifoPath + ": " + std::to_string(written.words) + " words, " +
+              std::to_string(written.forms) + " forms\n");
 }
 
 int run(const Options& o) {
     Session session(o);
+    Output out(o.outFile);
     if (!o.stardict.empty()) {
-        exportStarDict(o, session);
+        exportStarDict(o, session, out);
+        out.finish();
         return 0;
     }
-    Output out(o.outFile);
     if (o.forms.active()) {
         const int code = answerForms(o, session, out);
         out.finish();

@@ -143,8 +143,9 @@ std::string Dictzip(std::string_view data) {
     return out;
 }
 
-void WriteStarDict(const std::string& folder, const std::string& name, const std::string& bookname,
-                   std::vector<StarDictArticle> articles, const std::vector<StarDictForm>& forms) {
+StarDictWritten WriteStarDict(const std::string& folder, const std::string& name,
+                              const std::string& bookname, std::vector<StarDictArticle> articles,
+                              const std::vector<StarDictForm>& forms) {
     // Readers (dictzip's among them) take no dictionary without a word.
     if (articles.empty()) throw FileError(folder, "no articles to write");
     std::stable_sort(articles.begin(), articles.end(), [](const auto& a, const auto& b) {
@@ -204,6 +205,7 @@ void WriteStarDict(const std::string& folder, const std::string& name, const std
                             "\nidxfilesize=" + std::to_string(idx.size()) + "\nbookname=" + bookname +
                             "\nsametypesequence=m\n";
     writeFile(base + ".ifo", ifo);
+    return {base + ".ifo", words.size(), synonyms.size()};
 }
 
 std::vector<StarDictForm> ParadigmForms() {

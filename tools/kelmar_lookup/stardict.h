@@ -41,8 +41,14 @@ std::string Dictzip(std::string_view data);
 // entry, in their order. A form goes into .syn for the entry of every article
 // of its article number, unless it spells that entry's word. Throws
 // kelmar::FileError, also when there is no article.
-void WriteStarDict(const std::string& folder, const std::string& name, const std::string& bookname,
-                   std::vector<StarDictArticle> articles, const std::vector<StarDictForm>& forms);
+// Returns the .ifo's path and its counts.
+struct StarDictWritten {
+    std::string ifoPath;
+    std::size_t words = 0, forms = 0;
+};
+StarDictWritten WriteStarDict(const std::string& folder, const std::string& name,
+                              const std::string& bookname, std::vector<StarDictArticle> articles,
+                              const std::vector<StarDictForm>& forms);
 
 // Every form of every paradigm record of the open data source, stress marks
 // dropped, variants of a cell apart. Throws kelmar::DatabaseError.
