@@ -7,13 +7,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/bounded_wait.h"
 
 extern char** environ;
 
@@ -106,19 +108,11 @@ public:
     int stop(Clock::duration timeout) {
         int code = -1;
         if (m_pid > 0) {
-            const auto deadline = Clock::now() + timeout;
+            const auto seconds = std::chrono::ceil<std::chrono::seconds>(timeout).count();
             int status = 0;
-            pid_t done = 0;
-            while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-                const timespec pause{0, 20 * 1000 * 1000};
-                nanosleep(&pause, nullptr);
-            }
-            if (done == 0) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-            } else if (done == m_pid && WIFEXITED(status)) {
+            if (WaitChild(m_pid, &status, "a child of the test", static_cast<int>(std::max<long>(1, seconds))) &&
+                WIFEXITED(status))
                 code = WEXITSTATUS(status);
-            }
             m_pid = -1;
         }
         for (int* fd : {&m_out, &m_err})

@@ -134,6 +134,11 @@ public:
         }
     }
     std::string& pending() { return m_in; }
+    // Sends what the socket takes now; the count sent.
+    std::size_t sendNow(std::string_view bytes) {
+        const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
 
     static std::size_t replyLength(const std::string& b) {
         bool text = false;
@@ -304,6 +309,41 @@ TEST_F(DictdOnSample, AnswersAThousandRequestsOnOneConnection) {
     EXPECT_TRUE(client.ends());
 }
 
+TEST_F(DictdOnSample, HoldsBackForAClientThatDoesNotReadAndGoesOnWhenItDoes) {
+    // Some megabytes of answers: more than the system's buffers and the
+    // server's own bound on what waits for one client.
+    constexpr int kRequests = 20000;
+    std::string flood;
+    for (int i = 0; i < kRequests; ++i) flood += "DEFINE synonyms далеко\r\n";
+    Client slow(port());
+    slow.line();
+    std::string_view rest = flood;
+    const auto deadline = Clock::now() + 120s;
+    while (!rest.empty() && Clock::now() < deadline) {
+        const std::size_t n = slow.sendNow(rest);
+        rest.remove_prefix(n);
+        if (n == 0) break;  // the server reads no more from it
+    }
+    // Meanwhile another client is answered.
+    {
+        Client other(port());
+        ASSERT_TRUE(other.line().starts_with("220 "));
+        ASSERT_TRUE(other.send("DEFINE synonyms далеко\r\n"));
+        EXPECT_TRUE(other.reply().starts_with("150 1 definitions retrieved"));
+    }
+    // Read, the slow client gets every answer in turn, the rest of its
+    // requests taken as room comes.
+    int answered = 0;
+    while (answered < kRequests && Clock::now() < deadline) {
+        if (!rest.empty()) rest.remove_prefix(slow.sendNow(rest));
+        const std::string reply = slow.reply();
+        if (!reply.starts_with("150 1 definitions retrieved")) break;
+        ++answered;
+    }
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_TRUE(rest.empty());
+}
+
 TEST_F(DictdOnSample, DebiansDictClientReadsIt) {
     if (!fs::exists("/usr/bin/dict")) GTEST_SKIP() << "Debian's dict client is not installed";
     const std::string p = std::to_string(port());
@@ -382,6 +422,21 @@ TEST_F(DictdBounds, ClosesAnIdleConnection) {
     Client client(server.port);
     ASSERT_TRUE(client.line().starts_with("220 "));
     EXPECT_TRUE(client.ends(30s));
+}
+
+TEST_F(DictdBounds, EndsAConnectionAtItsSessionTime) {
+    Server server({"--session-timeout", "2", "--idle-timeout", "60"});
+    ASSERT_GT(server.port, 0);
+    Client client(server.port);
+    ASSERT_TRUE(client.line().starts_with("220 "));
+    // Never idle, and still ended.
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        if (!client.send("STATUS\r\n")) break;
+        ended = !client.reply().starts_with("210 ");
+        if (!ended) ended = client.ends(100ms);
+    }
+    EXPECT_TRUE(ended || client.ends(30s));
 }
 
 TEST_F(DictdBounds, ListensOnLoopbackOnly) {
