@@ -22,9 +22,7 @@ constexpr auto kReplyTime = 30s;  // generous: the machine may be loaded
 fs::path s_root;
 
 void privateHome() {
-    if (!s_root.empty()) return;
     s_root = fs::path(ORVELIA_TEST_TMP) / ("dictd-e2e-" + std::to_string(getpid()));
-    fs::remove_all(s_root);
     fs::create_directories(s_root / "home");
     setenv("HOME", (s_root / "home").c_str(), 1);
     setenv("ODBCINI", (s_root / "home" / ".odbc.ini").c_str(), 1);
@@ -384,6 +382,9 @@ TEST_F(DictdOnSample, DebiansDictClientReadsIt) {
 // Servers of their own, for the bounds that need a fresh count or clock.
 class DictdBounds : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() {
+        if (!s_root.empty()) fs::remove_all(s_root);
+    }
     void SetUp() override {
         if (!sampleBuilt()) GTEST_SKIP() << "the sample dictionary is not built";
         privateHome();
