@@ -3,6 +3,7 @@
 // Northwind samples kept beside the project; skipped when they are not there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +277,7 @@ struct Refusal {
     const char* outFolder;  // below the test folder; "" = the folder itself
     int exitCode;
     const char* message;
+    std::size_t cutAt = 0;  // the source: the first bytes of the Northwind fixture
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -286,6 +288,21 @@ const Refusal kRefusals[] = {
     {"NotADatabase", "words.txt", false, false, "", 1, "words.txt: not an Access database"},
     {"DamagedAccessFile", "head.mdb", false, false, "", 1, "head.mdb: the driver lists no tables"},
     {"OutInMissingFolder", "", false, false, "no/such", 1, "tavena-build: "},
+    // Would block in open() for good.
+    {"FifoSource", "fifo.mdb", false, false, "", 1, "fifo.mdb: not a regular file"},
+    {"FolderSource", "folder.mdb", false, false, "", 1, "folder.mdb: not a regular file"},
+    // The driver's catalog reader loops there, eating memory and flooding stderr.
+    {"LoopingCatalog", "cut.mdb", false, false, "", 1,
+     "cut.mdb: the source is damaged; its reading was stopped", 1500000},
+    // The catalog ends early: the driver lists four of the nine tables.
+    {"CutCatalog", "cut.mdb", false, false, "", 1,
+     "cut.mdb: the catalog counts 106 objects, 88 could be read", 1257472},
+    // Every table and row is there, but not every value.
+    {"DriverReadError", "cut.mdb", false, false, "", 1,
+     "cut.mdb: the source is damaged; the driver could not read all of it", 1616 * 1024},
+    // The last table's rows end early; its name comes by the Cyrillic code page.
+    {"CutTable", "cut.mdb", false, false, "", 1,
+     "Ums\xD0\xB4tze: 709 rows read, the source counts 830", 1600 * 1024},
 };
 
 class FromAccessRefusal : public FromAccess, public ::testing::WithParamInterface<Refusal> {};
@@ -302,6 +319,13 @@ TEST_P(FromAccessRefusal, LeavesNothingHalfWritten) {
             if (!fs::exists(whole)) GTEST_SKIP() << "no Access fixture at " << whole;
             testing::writeText(source, testing::readAll(whole).substr(0, 4096));
         }
+        if (c.cutAt) {
+            const fs::path whole = testing::accessFixture("nwind.mdb");
+            if (!fs::exists(whole)) GTEST_SKIP() << "no Access fixture at " << whole;
+            testing::writeText(source, testing::readAll(whole).substr(0, c.cutAt));
+        }
+        if (source.filename() == "fifo.mdb") ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+        if (source.filename() == "folder.mdb") fs::create_directory(source);
     } else if (!fs::exists(source)) {
         GTEST_SKIP() << "no Access fixture at " << source;
     }
