@@ -29,9 +29,11 @@ std::set<std::string> scratchOf(const fs::path& out) {
     return found;
 }
 
-// Starts tavena-build with args, sends signal as soon as its scratch file or
-// folder appears, and returns its wait status (-1 when it ended first).
-int interrupted(const std::vector<std::string>& args, const fs::path& out, int signal) {
+// Starts tavena-build with args in a process group of its own, sends signal
+// to it (or to the group, as a terminal's Ctrl+C does) as soon as its scratch
+// file or folder appears, and returns its wait status (-1 when it ended first).
+int interrupted(const std::vector<std::string>& args, const fs::path& out, int signal,
+                bool group) {
     std::vector<std::string> all = {TAVENA_BUILD_PATH};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -40,16 +42,21 @@ int interrupted(const std::vector<std::string>& args, const fs::path& out, int s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
     int status = 0;
     for (;;) {
         if (waitpid(pid, &status, WNOHANG) == pid) return -1;
         if (!scratchOf(out).empty()) break;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    kill(pid, signal);
+    kill(group ? -pid : pid, signal);
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return status;
 }
@@ -58,12 +65,14 @@ struct Interrupt {
     const char* name;
     int signal;
     bool fromAccess;
+    bool group;
 };
 void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.name; }
 const Interrupt kInterrupts[] = {
-    {"BuildOnSigint", SIGINT, false},     {"BuildOnSigterm", SIGTERM, false},
-    {"BuildOnSighup", SIGHUP, false},     {"CopyOnSigint", SIGINT, true},
-    {"CopyOnSigterm", SIGTERM, true},     {"CopyOnSighup", SIGHUP, true},
+    {"BuildOnSigint", SIGINT, false, false},     {"BuildOnSigterm", SIGTERM, false, false},
+    {"BuildOnSighup", SIGHUP, false, false},     {"BuildOnCtrlC", SIGINT, false, true},
+    {"CopyOnSigint", SIGINT, true, false},       {"CopyOnSigterm", SIGTERM, true, false},
+    {"CopyOnSighup", SIGHUP, true, false},       {"CopyOnCtrlC", SIGINT, true, true},
 };
 
 class BuilderInterrupt : public ::testing::TestWithParam<Interrupt> {};
@@ -85,7 +94,7 @@ TEST_P(BuilderInterrupt, LeavesNoScratch) {
         } else {
             args = {"--synthetic", std::to_string(headwords), out.string()};
         }
-        const int status = interrupted(args, out, GetParam().signal);
+        const int status = interrupted(args, out, GetParam().signal, GetParam().group);
         if (status == -1) {
             fs::remove_all(out);
             continue;

@@ -224,7 +224,15 @@ ChildEnd RunInChild(const std::function<int(ChildChannel&)>& work, const ChildLi
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!stop) {
-        if (WIFEXITED(status)) {
+        // An interrupt of the whole process group may end the child before
+        // this process has read its own.
+        signalfd_siginfo info{};
+        if (WIFSIGNALED(status) && guard.signalFd() >= 0 &&
+            ::read(guard.signalFd(), &info, sizeof info) == sizeof info) {
+            guard.take(static_cast<int>(info.ssi_signo));
+            end.how = ChildEnd::How::Interrupted;
+            end.code = static_cast<int>(info.ssi_signo);
+        } else if (WIFEXITED(status)) {
             end.how = ChildEnd::How::Exited;
             end.code = WEXITSTATUS(status);
         } else {

@@ -471,7 +471,12 @@ void showDriverLines(const ChildEnd& end, std::ostream& err) {
 
 ChildLimits readerLimits() {
     ChildLimits limits;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KELMAR_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(KELMAR_SANITIZED)
     // A looping catalog reader grows without end. The sanitizers reserve far
     // more address space than this, so they go without.
     limits.addressSpace = std::uint64_t{2} << 30;
