@@ -325,7 +325,9 @@ TEST_P(FromAccessRefusal, LeavesNothingHalfWritten) {
             if (!fs::exists(whole)) GTEST_SKIP() << "no Access fixture at " << whole;
             testing::writeText(source, testing::readAll(whole).substr(0, c.cutAt));
         }
-        if (source.filename() == "fifo.mdb") ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+        if (source.filename() == "fifo.mdb") {
+            ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+        }
         if (source.filename() == "folder.mdb") fs::create_directory(source);
     } else if (!fs::exists(source)) {
         GTEST_SKIP() << "no Access fixture at " << source;
