@@ -404,11 +404,10 @@ TEST_F(FromAccess, LongTextsComeWhole) {
         const std::string got =
             db.one("SELECT Body FROM Notes WHERE Name = '" + std::string(t.name) + "'");
         EXPECT_EQ(got.size(), t.value.size()) << t.name;
-        EXPECT_TRUE(got == t.value) << t.name << ": first difference at byte "
-                                    << std::mismatch(got.begin(), got.end(), t.value.begin(),
-                                                     t.value.end())
-                                               .first -
-                                           got.begin();
+        EXPECT_TRUE(got == t.value)
+            << t.name << ": first difference at byte "
+            << std::mismatch(got.begin(), got.end(), t.value.begin(), t.value.end()).first -
+                   got.begin();
     }
 }
 

@@ -32,8 +32,7 @@ std::set<std::string> scratchOf(const fs::path& out) {
 // Starts tavena-build with args in a process group of its own, sends signal
 // to it (or to the group, as a terminal's Ctrl+C does) as soon as its scratch
 // file or folder appears, and returns its wait status (-1 when it ended first).
-int interrupted(const std::vector<std::string>& args, const fs::path& out, int signal,
-                bool group) {
+int interrupted(const std::vector<std::string>& args, const fs::path& out, int signal, bool group) {
     std::vector<std::string> all = {TAVENA_BUILD_PATH};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -69,10 +68,10 @@ struct Interrupt {
 };
 void PrintTo(const Interrupt& c, std::ostream* os) { *os << c.name; }
 const Interrupt kInterrupts[] = {
-    {"BuildOnSigint", SIGINT, false, false},     {"BuildOnSigterm", SIGTERM, false, false},
-    {"BuildOnSighup", SIGHUP, false, false},     {"BuildOnCtrlC", SIGINT, false, true},
-    {"CopyOnSigint", SIGINT, true, false},       {"CopyOnSigterm", SIGTERM, true, false},
-    {"CopyOnSighup", SIGHUP, true, false},       {"CopyOnCtrlC", SIGINT, true, true},
+    {"BuildOnSigint", SIGINT, false, false}, {"BuildOnSigterm", SIGTERM, false, false},
+    {"BuildOnSighup", SIGHUP, false, false}, {"BuildOnCtrlC", SIGINT, false, true},
+    {"CopyOnSigint", SIGINT, true, false},   {"CopyOnSigterm", SIGTERM, true, false},
+    {"CopyOnSighup", SIGHUP, true, false},   {"CopyOnCtrlC", SIGINT, true, true},
 };
 
 class BuilderInterrupt : public ::testing::TestWithParam<Interrupt> {};

@@ -191,7 +191,8 @@ void WriteOutput(const Dictionary& dict, const fs::path& outArg) {
         std::string why = messages.str();
         if (why.starts_with("tavena-build: ")) why.erase(0, 14);
         while (!why.empty() && why.back() == '\n') why.pop_back();
-        throw std::runtime_error(why.empty() ? "the writing ended by signal " + std::to_string(end.code) : why);
+        throw std::runtime_error(
+            why.empty() ? "the writing ended by signal " + std::to_string(end.code) : why);
     }
     fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |

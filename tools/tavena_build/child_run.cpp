@@ -168,8 +168,8 @@ ChildEnd RunInChild(const std::function<int(ChildChannel&)>& work, const ChildLi
         int timeout = -1;
         if (limits.quietSeconds) {
             const auto left = std::chrono::seconds(limits.quietSeconds) - (Clock::now() - lastSign);
-            timeout = static_cast<int>(
-                std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+            timeout = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
         }
         const int n = poll(fds.data(), fds.size(), timeout);
         if (n < 0 && errno == EINTR) continue;
@@ -201,12 +201,14 @@ ChildEnd RunInChild(const std::function<int(ChildChannel&)>& work, const ChildLi
             const auto size = static_cast<std::size_t>(got);
             lastSign = Clock::now();
             if (i == 0) {
-                const std::size_t shown = std::min(size, kMessagesRelayed - std::min(relayed, kMessagesRelayed));
+                const std::size_t shown =
+                    std::min(size, kMessagesRelayed - std::min(relayed, kMessagesRelayed));
                 messages.write(buf.data(), static_cast<std::streamsize>(shown));
                 messages.flush();
                 relayed += size;
             } else if (i == 1) {
-                const std::size_t kept = std::min(size, kNoiseKept - std::min(end.noise.size(), kNoiseKept));
+                const std::size_t kept =
+                    std::min(size, kNoiseKept - std::min(end.noise.size(), kNoiseKept));
                 end.noise.append(buf.data(), kept);
                 end.noiseSize += size;
                 if (limits.noiseBytes && end.noiseSize > limits.noiseBytes) {

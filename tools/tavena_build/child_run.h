@@ -46,9 +46,9 @@ struct ChildLimits {
 struct ChildEnd {
     enum class How { Exited, Stopped, Killed, Interrupted };
     How how = How::Exited;
-    int code = 0;        // the exit code, or the signal that killed it
-    std::string why;     // what stopped it (Stopped)
-    std::string noise;   // the start of what it wrote to stderr (bounded)
+    int code = 0;       // the exit code, or the signal that killed it
+    std::string why;    // what stopped it (Stopped)
+    std::string noise;  // the start of what it wrote to stderr (bounded)
     std::size_t noiseSize = 0;
 };
 

@@ -233,8 +233,8 @@ private:
             if (indicator == SQL_NULL_DATA) return std::nullopt;
             std::size_t got = buffer.size() - kNul;
             if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL)
-                got = std::min(got, static_cast<std::size_t>(std::max<SQLLEN>(indicator, 0)) /
-                                        sizeof(Unit));
+                got = std::min(
+                    got, static_cast<std::size_t>(std::max<SQLLEN>(indicator, 0)) / sizeof(Unit));
             value.append(buffer.data(), got);
             if (rc == SQL_SUCCESS) break;
         }
@@ -432,7 +432,7 @@ int copyInto(const fs::path& source, const fs::path& temp, const FromAccessOptio
 std::optional<std::string> notARegularFile(const fs::path& source) {
     const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
-    struct stat st{};
+    struct stat st {};
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (!regular) return "not a regular file";
@@ -443,8 +443,8 @@ std::optional<std::string> notARegularFile(const fs::path& source) {
 // or a value: a copy made meanwhile misses data.
 bool driverReportedDamage(const std::string& noise) {
     static constexpr std::string_view kDamage[] = {
-        "error",           "beyond EOF",    "Invalid page",  "Invalid data",
-        "incorrect memo",  "unsupported",   "Unrecognized",  "doesn't match",
+        "error",          "beyond EOF",  "Invalid page", "Invalid data",
+        "incorrect memo", "unsupported", "Unrecognized", "doesn't match",
     };
     return std::any_of(std::begin(kDamage), std::end(kDamage), [&](std::string_view word) {
         return std::search(noise.begin(), noise.end(), word.begin(), word.end(),

@@ -22,8 +22,8 @@ struct FromAccessOptions {
 // whole, every table it lists was copied whole and the driver reported no
 // page or value it could not read. Writes a temporary file beside out and
 // renames it at the end; on failure or an interrupt nothing is left, and
-// the temporary files of killed runs are removed. Messages go to err. Returns an exit code: kExitOk; kExitRefused
-// when the source cannot be read or the copy cannot be written; kExitUsage
+// the temporary files of killed runs are removed. Messages go to err. Returns an exit code:
+// kExitOk; kExitRefused when the source cannot be read or the copy cannot be written; kExitUsage
 // when out exists and options.force is not set.
 int ConvertFromAccess(const std::filesystem::path& source, const std::filesystem::path& out,
                       const FromAccessOptions& options, std::ostream& err);

@@ -33,7 +33,8 @@ int openForLock(const fs::path& path, ScratchKind kind) {
 }
 
 bool sameFile(int fd, const fs::path& path) {
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -84,7 +85,7 @@ void RemoveStaleScratch(const fs::path& out, ScratchKind kind) noexcept {
         if (name.size() != prefix.size() + kRandomChars || !name.starts_with(prefix)) continue;
         const int fd = openForLock(path, kind);
         if (fd < 0) continue;
-        struct stat st{};
+        struct stat st {};
         const bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
                           (kind == ScratchKind::Folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
         // Locked: a run that is still writing it.
