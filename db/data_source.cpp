@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "db/sqlite_database.h"
 #include "platform/odbc_installer.h"
 
 namespace kelmar::db {
@@ -64,6 +65,12 @@ std::string fileConnectString(const std::string& databasePath) {
         connect += option.value;
     }
     return connect;
+}
+
+DatabaseRoad OpenDatabaseFile(const std::string& databasePath) {
+    if (platform::databaseFormat(databasePath) == platform::DatabaseFormat::Sqlite3)
+        return {{}, std::make_shared<SqliteDatabase>(databasePath)};
+    return {fileConnectString(databasePath), nullptr};
 }
 
 const std::string& connectString() { return connectStringInUse(); }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "db/recordset.h"
+
 namespace kelmar::db {
 
 inline constexpr const char* kDataSourceName = "zentari-tavena1.00";
@@ -41,6 +43,13 @@ void RegisterDataSource(const std::string& cdRoot);
 // (or a line break) cannot be written into it: that throws DatabaseError
 // naming the path.
 std::string fileConnectString(const std::string& databasePath);
+
+// The road to the database file at databasePath, by the file's own
+// signature: an SQLite 3 file is opened here, read-only, to be read through
+// the sqlite3 C API (throws DatabaseError when it cannot be opened); any
+// other file is read through ODBC with fileConnectString() (MDBTools for an
+// Access file; that throws for a path it cannot carry).
+DatabaseRoad OpenDatabaseFile(const std::string& databasePath);
 
 // The connect string every record set of the process connects with:
 // kConnectString unless UseConnectString chose another. Tools that read a
