@@ -12,9 +12,9 @@ namespace kelmar::db {
 
 namespace {
 
-std::string& connectStringInUse() {
-    static std::string connect = kConnectString;
-    return connect;
+DatabaseRoad& processRoad() {
+    static DatabaseRoad road{kConnectString, nullptr};
+    return road;
 }
 
 }  // namespace
@@ -73,8 +73,15 @@ DatabaseRoad OpenDatabaseFile(const std::string& databasePath) {
     return {fileConnectString(databasePath), nullptr};
 }
 
-const std::string& connectString() { return connectStringInUse(); }
+const std::string& connectString() { return processRoad().odbcConnect; }
 
-void UseConnectString(std::string connect) { connectStringInUse() = std::move(connect); }
+void UseConnectString(std::string connect) { processRoad() = {std::move(connect), nullptr}; }
+
+const DatabaseRoad& processDatabase() { return processRoad(); }
+
+void UseProcessDatabase(DatabaseRoad road) {
+    if (!road.sqlite && road.odbcConnect.empty()) road.odbcConnect = kConnectString;
+    processRoad() = std::move(road);
+}
 
 }  // namespace kelmar::db

@@ -58,4 +58,11 @@ DatabaseRoad OpenDatabaseFile(const std::string& databasePath);
 const std::string& connectString();
 void UseConnectString(std::string connect);
 
+// What a record set given no road of its own reads (see
+// CRecordset::UseDatabase): ODBC with connectString(), unless
+// UseProcessDatabase chose a road (a tool that read a file directly, for the
+// record sets it does not own). Call it before those record sets connect.
+const DatabaseRoad& processDatabase();
+void UseProcessDatabase(DatabaseRoad road);
+
 }  // namespace kelmar::db

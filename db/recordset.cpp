@@ -52,11 +52,12 @@ void CRecordset::Open(const std::string& table) {
         if (!isBracketableName(column.name))
             throw DatabaseError(std::string("Invalid column name: ") + column.name);
     if (!m_cursor) {
-        if (m_road.sqlite)
-            m_cursor = sqliteCursor(m_type, m_road.sqlite);
+        const bool own = m_road.sqlite || !m_road.odbcConnect.empty();
+        const DatabaseRoad& road = own ? m_road : processDatabase();
+        if (road.sqlite)
+            m_cursor = sqliteCursor(m_type, road.sqlite);
         else
-            m_cursor = odbcCursor(m_type, m_road.odbcConnect.empty() ? connectString()
-                                                                     : m_road.odbcConnect);
+            m_cursor = odbcCursor(m_type, road.odbcConnect);
     }
     m_table = table;
     m_bound = true;

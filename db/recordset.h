@@ -31,10 +31,11 @@ struct RecordTypeDesc {
 
 class SqliteDatabase;
 
-// What a record set reads. Empty: ODBC with connectString(), the program's
-// data source. Otherwise the connect string given, or an SQLite file opened
-// directly and shared by every record set given it (OpenDatabaseFile in
-// data_source.h chooses by the file's signature).
+// What a record set reads. Empty: the process's road (processDatabase() in
+// data_source.h; by default ODBC with the program's data source). Otherwise
+// the connect string given, or an SQLite file opened directly and shared by
+// every record set given it (OpenDatabaseFile in data_source.h chooses by
+// the file's signature).
 struct DatabaseRoad {
     std::string odbcConnect;
     std::shared_ptr<SqliteDatabase> sqlite;
