@@ -24,6 +24,7 @@
 #include "render/page_files.h"
 #include "render/template_store.h"
 #include "tools/kelmar_lookup/form_commands.h"
+#include "tools/kelmar_lookup/lookup_session.h"
 #include "tools/kelmar_lookup/plain_text.h"
 
 namespace {
@@ -146,53 +147,28 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// What a run reads: the index files and the database, connected by the file's
+// What a run reads: the index files and the database, read by the file's
 // path rather than through the user's data source, so runs side by side (and
 // a running program) never rewrite each other's registration. Pages are
 // composed in memory.
-class Session {
+class Session : public kelmar::lookup::LookupSession {
 public:
-    explicit Session(const Options& o) : m_pages(kelmar::render::PageFiles::InMemory{}) {
-        using namespace kelmar;
-        const std::string programDir =
-            WithSlash(o.programDir.empty() ? ownFolder() : o.programDir);
+    explicit Session(const Options& o) : LookupSession(programDirOf(o), cdDirOf(o)) {
+        // The form index, when it is built, reads through the same connection.
+        kelmar::db::UseProcessDatabase(databaseRoad());
+    }
+
+private:
+    static std::string programDirOf(const Options& o) {
+        return o.programDir.empty() ? ownFolder() : o.programDir;
+    }
+    static std::string cdDirOf(const Options& o) {
         std::string cd = o.cdDir;
         if (cd.empty())
             if (const char* env = std::getenv("KELMAR_CD")) cd = env;
         if (cd.empty()) throw UsageError{"no disc folder: give --cd or set KELMAR_CD"};
-        const std::string database = WithSlash(cd) + db::kDatabaseFileName;
-        if (access(database.c_str(), R_OK) != 0) throw Failure{"missing file " + database};
-        m_database = database;
-        m_programDir = programDir;
-        if (!m_index.Open(programDir, index::IndexFiles::Locking::Shared))
-            throw Failure{"cannot open the index files in " + programDir};
-        db::UseConnectString(db::fileConnectString(database));
-        render::LoadTemplates();
-        m_pages.setView([this](const std::string&) { m_shown = &m_pages.memoryPage(); });
+        return cd;
     }
-    ~Session() { kelmar::render::ReleaseTemplates(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    kelmar::index::IndexFiles& index() { return m_index; }
-    const std::string& database() const { return m_database; }
-    const std::string& programDir() const { return m_programDir; }
-    kelmar::render::LookupRoad& road() { return m_road; }
-
-    // The page of row in mode, or nullptr when the road shows none (the
-    // headword's phraseological units are missing). Valid until the next call.
-    const std::string* page(int row, DictionaryMode mode) {
-        m_shown = nullptr;
-        m_road.SelectRow(row, mode);
-        return m_shown;
-    }
-
-private:
-    std::string m_database, m_programDir;
-    kelmar::index::IndexFiles m_index;
-    kelmar::render::PageFiles m_pages;
-    kelmar::render::LookupRoad m_road{m_index, kelmar::db::Records(), m_pages};
-    const std::string* m_shown = nullptr;
 };
 
 // Standard output, or the file --out names, opened at the first write so a
@@ -245,22 +221,10 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
         if (row < 0 || row >= count)
             throw Failure{"row " + std::to_string(row) + " is outside the list (0 to " +
                           std::to_string(count - 1) + ")"};
-        db::Records().CNom.Open("nom");
     } else {
-        db::Records().CNom.Open("nom");
-        const auto found = session.road().SearchRow(text::TypedToWindows1251Utf8(*o.word));
+        const auto found = session.searchRow(*o.word);
         if (!found) throw Failure{"no headword to select for \"" + *o.word + "\""};
         row = *found;
-    }
-    if (o.mode == DictionaryMode::Paradigm) {
-        // Only the one paradigm table of the headword's type: every
-        // connection reads the schema anew.
-        db::CRecordset& nom = db::Records().CNom;
-        nom.SetFilter(db::articleFilter(session.index().ReadArticleNumber(row)));
-        nom.Requery();
-        const int type = nom.Long(db::nom::Field5);
-        if (db::CRecordset* set = db::Records().paradigm(type))
-            set->Open(db::paradigmTable(type).table);
     }
     const std::string* page = session.page(row, o.mode);
     if (!page) throw Failure{"no page: the headword's phraseological units are missing"};
@@ -270,10 +234,7 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
 // Every article of the dictionary in row order; rows without one are left out.
 void exportAll(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
-    if (o.mode == DictionaryMode::Paradigm)
-        db::OpenParadigmSets(db::Records());
-    else
-        db::Records().CNom.Open("nom");
+    if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
     const auto dictionary = [&]() -> std::optional<index::Dictionary> {
         switch (o.mode) {
             case DictionaryMode::Phraseology: return index::Dictionary::Phraseology;
@@ -337,6 +298,8 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const Failure& e) {
         std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n';
+    } catch (const kelmar::lookup::SessionError& e) {
+        std::cerr << "kelmar-lookup: " << oneLine(e.what()) << '\n';
     } catch (const kelmar::DatabaseError& e) {
         std::cerr << "kelmar-lookup: database error: " << oneLine(e.what()) << '\n';
     } catch (const std::exception& e) {
