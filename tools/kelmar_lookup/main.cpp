@@ -14,14 +14,17 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/letter_code.h"
 #include "core/strings.h"
 #include "core/text_input.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
 #include "index/form_index.h"
 #include "index/index_files.h"
+#include "index/suggestions.h"
 #include "render/lookup_road.h"
 #include "render/page_files.h"
+#include "render/page_text.h"
 #include "render/template_store.h"
 #include "tools/kelmar_lookup/form_commands.h"
 #include "tools/kelmar_lookup/plain_text.h"
@@ -32,9 +35,14 @@ using kelmar::WithSlash;
 using kelmar::render::DictionaryMode;
 
 constexpr std::string_view kUsage =
-    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR] (--row N | --word TEXT | --all)\n"
+    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR]\n"
+    "                     (--row N | --word TEXT | --nearest TEXT | --all)\n"
     "                     [--dict paradigm|transcription|phraseology|synonyms|antonyms]\n"
     "                     [--out FILE] [--text]\n"
+    "  --word     the article of the headword TEXT (stress, case and the form of the\n"
+    "             apostrophe not counting); when it is none, the nearest headwords\n"
+    "             on standard error and exit code 1\n"
+    "  --nearest  the article the program's search lands on for TEXT\n"
     "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
     "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n";
 
@@ -43,6 +51,7 @@ struct Options {
     std::string cdDir;
     std::optional<int> row;
     std::optional<std::string> word;
+    std::optional<std::string> nearest;
     bool all = false;
     DictionaryMode mode = DictionaryMode::Paradigm;
     std::string outFile;
@@ -89,6 +98,7 @@ constexpr KnownOption kOptionTable[] = {
     {"--cd", true, [](Options& o, const std::string& v) { o.cdDir = v; }},
     {"--row", true, [](Options& o, const std::string& v) { o.row = parseRow(v); }},
     {"--word", true, [](Options& o, const std::string& v) { o.word = v; }},
+    {"--nearest", true, [](Options& o, const std::string& v) { o.nearest = v; }},
     {"--all", false, [](Options& o, const std::string&) { o.all = true; }},
     {"--dict", true, [](Options& o, const std::string& v) { o.mode = parseDictionary(v); }},
     {"--out", true, [](Options& o, const std::string& v) { o.outFile = v; }},
@@ -120,13 +130,15 @@ Options parse(int argc, char** argv) {
         }
         known->apply(o, value);
     }
-    const int chosen = int(o.row.has_value()) + int(o.word.has_value()) + int(o.all);
+    const int chosen =
+        int(o.row.has_value()) + int(o.word.has_value()) + int(o.nearest.has_value()) + int(o.all);
     if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
     if (o.forms.active()) {
-        if (chosen != 0) throw UsageError{"--form and --list go without --row, --word and --all"};
+        if (chosen != 0)
+            throw UsageError{"--form and --list go without --row, --word, --nearest and --all"};
         return o;
     }
-    if (chosen != 1) throw UsageError{"give one of --row, --word and --all"};
+    if (chosen != 1) throw UsageError{"give one of --row, --word, --nearest and --all"};
     return o;
 }
 
@@ -235,8 +247,47 @@ std::string shownForm(const Options& o, const std::string& page) {
     return o.text ? kelmar::lookup::PageToText(page) : page;
 }
 
-// One page: the row given, or the row the search lands on for the word.
-void lookUpOne(const Options& o, Session& session, Output& out) {
+// The row of the headword spelt as typed: among the rows of the search's
+// letter code, where the search lands.
+std::optional<int> headwordRow(Session& session, const std::string& typed) {
+    using namespace kelmar;
+    const std::string spelling = index::TypedSpelling(typed);
+    const std::string key = index::SpellingKey(spelling);
+    if (key.empty()) return std::nullopt;
+    const auto landing = session.road().SearchRow(spelling);
+    if (!landing) return std::nullopt;
+    const std::string code = LetterCode(spelling);
+    for (int row = *landing; row < session.index().rowCount(); ++row) {
+        const std::string text = session.index().ReadHeadwordText(row).text;
+        if (LetterCode(text) != code) break;
+        if (index::SpellingKey(text) == key) return row;
+    }
+    return std::nullopt;
+}
+
+// Nothing on standard output; the nearest headwords on standard error.
+int notAHeadword(Session& session, const std::string& typed) {
+    using namespace kelmar;
+    std::string line = oneLine(typed) + ": немає в словнику";
+    try {
+        index::FormIndex forms;
+        lookup::OpenFormIndex(forms, session.index(), session.database(), session.programDir(),
+                              STDERR_FILENO);
+        const index::Suggester suggester(forms);
+        std::string shown;
+        for (const index::Suggestion& s : suggester.Suggest(typed))
+            shown += (shown.empty() ? "" : ", ") + render::UkrToUtf8(s.headword);
+        if (!shown.empty()) line += "; можливо: " + shown;
+    } catch (const FileError&) {
+        // No cache folder for the form index: the answer without suggestions.
+    }
+    std::cerr << line << '\n';
+    return 1;
+}
+
+// One page: the row given, the headword typed, or the row the search lands
+// on for the word. Returns the exit code.
+int lookUpOne(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
     int row = 0;
     if (o.row) {
@@ -246,10 +297,15 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
             throw Failure{"row " + std::to_string(row) + " is outside the list (0 to " +
                           std::to_string(count - 1) + ")"};
         db::Records().CNom.Open("nom");
+    } else if (o.nearest) {
+        db::Records().CNom.Open("nom");
+        const auto found = session.road().SearchRow(text::TypedToWindows1251Utf8(*o.nearest));
+        if (!found) throw Failure{"no headword to select for \"" + *o.nearest + "\""};
+        row = *found;
     } else {
         db::Records().CNom.Open("nom");
-        const auto found = session.road().SearchRow(text::TypedToWindows1251Utf8(*o.word));
-        if (!found) throw Failure{"no headword to select for \"" + *o.word + "\""};
+        const auto found = headwordRow(session, *o.word);
+        if (!found) return notAHeadword(session, *o.word);
         row = *found;
     }
     if (o.mode == DictionaryMode::Paradigm) {
@@ -265,6 +321,7 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
     const std::string* page = session.page(row, o.mode);
     if (!page) throw Failure{"no page: the headword's phraseological units are missing"};
     out.write(shownForm(o, *page));
+    return 0;
 }
 
 // Every article of the dictionary in row order; rows without one are left out.
@@ -315,12 +372,13 @@ int run(const Options& o) {
         out.finish();
         return code;
     }
+    int code = 0;
     if (o.all)
         exportAll(o, session, out);
     else
-        lookUpOne(o, session, out);
-    out.finish();
-    return 0;
+        code = lookUpOne(o, session, out);
+    if (code == 0) out.finish();
+    return code;
 }
 
 }  // namespace
