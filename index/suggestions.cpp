@@ -256,12 +256,14 @@ std::vector<Suggestion> Suggester::Suggest(std::string_view typedUtf8, std::size
     const std::string ownKey = SpellingKey(TypedSpelling(typedUtf8));
     const std::string typed = TypedSpelling(typedUtf8, true);
     const std::string wordKey = SpellingKey(typed);
-    if (limit == 0 || wordKey.empty() || wordKey.size() > kMaxWordSymbols) return out;
+    // Digits and signs alone are no typo of a word.
+    const std::string code = LetterCode(typed);
+    if (limit == 0 || code.empty() || wordKey.size() > kMaxWordSymbols) return out;
     std::vector<Found> found;
     // The headwords of a form spelt with these letters come first (the
     // entries of the form index's own rows stand at their row).
     if (m_forms) {
-        for (const FormHit& hit : m_forms->Find(LetterCode(typed))) {
+        for (const FormHit& hit : m_forms->Find(code)) {
             const auto at = static_cast<std::size_t>(hit.row);
             if (at < m_entries.size() && m_entries[at].row == hit.row)
                 found.push_back({static_cast<std::uint32_t>(at), 0});
