@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/cp1251.h"
@@ -364,8 +365,26 @@ std::vector<ArticleHit> ArticleWords::ForHeadwords(const std::vector<int>& rows)
             continue;
         units.insert(postings.begin(), postings.end());
     }
-    for (const std::uint32_t number : units)
-        if (std::optional<ArticleHit> hit = unit(number)) hits.push_back(std::move(*hit));
+    // A unit or article filed under several headwords is one answer: under
+    // a headword asked for when it is filed there, else under its first.
+    std::map<std::tuple<Dictionary, int, std::int32_t>, std::size_t> seen;
+    for (const std::uint32_t number : units) {
+        std::optional<ArticleHit> hit = unit(number);
+        if (!hit) continue;
+        const auto [it, added] =
+            seen.emplace(std::tuple(hit->dictionary, hit->litera, hit->article), hits.size());
+        if (added) {
+            hits.push_back(std::move(*hit));
+        } else if (std::find(rows.begin(), rows.end(), hits[it->second].row) == rows.end() &&
+                   std::find(rows.begin(), rows.end(), hit->row) != rows.end()) {
+            hits[it->second] = std::move(*hit);
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const ArticleHit& a, const ArticleHit& b) {
+        if (a.dictionary != b.dictionary) return a.dictionary < b.dictionary;
+        if (a.row != b.row) return a.row < b.row;
+        return a.place < b.place;
+    });
     return hits;
 }
 
@@ -416,7 +435,7 @@ struct ArticleWordsBuilder::State {
     std::set<int> literas;                    // the FArticle tables the units name
     std::set<int>::iterator nextLitera;
     std::map<std::pair<int, std::int32_t>, Stored> phraseArticles;  // (litera, ID)
-    std::map<std::int32_t, std::size_t> relationUnit;              // ID -> unit, this dictionary
+    std::map<std::int32_t, std::vector<std::size_t>> relationUnits;  // ID -> its filings' units
 
     std::vector<std::uint32_t> headwordsOf(std::string_view utf8) {
         std::vector<std::uint32_t> rows;
@@ -463,24 +482,21 @@ struct ArticleWordsBuilder::State {
         const std::optional<std::uint32_t> row = rowOf(set.Long(db::antcross::Field1));
         if (!row) return;
         const std::int32_t id = set.Long(db::antcross::Field5);
-        const int place = placeOfRow[*row]++;
-        const auto [it, added] = relationUnit.emplace(id, units.size());
-        if (added) {
-            units.push_back({d, *row, id, 0, place, {}, {}});
-        } else if (*row < units[it->second].row) {
-            units[it->second].row = *row;
-            units[it->second].place = place;
-        }
+        relationUnits[id].push_back(units.size());
+        units.push_back({d, *row, id, 0, placeOfRow[*row]++, {}, {}});
     }
 
     void addRelationArticle(const db::CRecordset& set) {
-        const auto it = relationUnit.find(set.Long(db::antonim::ID));
-        if (it == relationUnit.end()) return;
+        const auto it = relationUnits.find(set.Long(db::antonim::ID));
+        if (it == relationUnits.end()) return;
         const std::vector<unsigned char>& all = set.Binary(db::antonim::All);
         const std::string_view html(reinterpret_cast<const char*>(all.data()), all.size());
-        Unit& u = units[it->second];
-        u.title = articleTitle(html);
-        u.headwords = headwordsOf(html);
+        const std::string title = articleTitle(html);
+        const std::vector<std::uint32_t> headwords = headwordsOf(html);
+        for (const std::size_t u : it->second) {
+            units[u].title = title;
+            units[u].headwords = headwords;
+        }
     }
 
     bool step(Clock::time_point deadline);
@@ -566,7 +582,7 @@ bool ArticleWordsBuilder::State::step(Clock::time_point deadline) {
             if (!readAll(stored, synonyms ? "ASin" : "AAnt", deadline,
                          [&](const db::CRecordset& set) { addRelationArticle(set); }))
                 return false;
-            relationUnit.clear();
+            relationUnits.clear();
             stage = synonyms ? Stage::AntonymLinks : Stage::Write;
             return false;
         }

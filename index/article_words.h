@@ -68,7 +68,8 @@ public:
     std::size_t unitCount() const;
 
     // The units and articles holding a form of a headword of these rows, in
-    // dictionary order, then by headword row and place; each once.
+    // dictionary order, then by headword row and place; each once (under a
+    // headword of rows when it is filed under one).
     std::vector<ArticleHit> ForHeadwords(const std::vector<int>& rows) const;
     // The same for a typed word (UTF-8): its headwords by the form index.
     std::vector<ArticleHit> Find(const FormIndex& forms, std::string_view typedUtf8) const;

@@ -76,6 +76,38 @@ TEST_F(LookupWords, WordOnlyForAHeadwordNearestAsTheSearch) {
     }
 }
 
+TEST_F(LookupWords, InArticles) {
+    const WordCase cases[] = {
+        {"units_of_a_form", {"--in-articles", "руки", "--dict", "phraseology"}, 0,
+         "351\tрука́\tphraseology\tрука́ об ру́ку\n351\tрука́\tphraseology\tяк без рук\n", ""},
+        {"every_dictionary", {"--in-articles", "швидко"}, 0,
+         "459\tшви́дко\tsynonyms\tшви́дко, ху́тко, ско́ро, ми́ттю, бі́гом\n"
+         "459\tшви́дко\tantonyms\tшви́дко — пові́льно\n",
+         ""},
+        {"json", {"--in-articles", "пізно", "--json", "--dict", "antonyms"}, 0,
+         "[{\"row\":", ""},
+        {"in_no_article", {"--in-articles", "абетка"}, 1, nullptr, ""},
+        {"no_such_word", {"--in-articles", "ґзґз", "--json"}, 1, "[]\n", ""},
+        {"not_an_article_dictionary", {"--in-articles", "руки", "--dict", "paradigm"}, 2, nullptr,
+         "kelmar-lookup: --in-articles: --dict"},
+        {"with_a_row", {"--in-articles", "руки", "--row", "1"}, 2, nullptr,
+         "kelmar-lookup: --in-articles goes"},
+    };
+    for (const WordCase& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        if (c.outHas) {
+            EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.name << ": " << r.out;
+        } else {
+            EXPECT_EQ(r.out, "") << c.name;
+        }
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+    }
+    // A unit holding the word twice («рука́ об ру́ку») is one line.
+    const ToolRun r = run({"--in-articles", "рука"});
+    EXPECT_EQ(r.out.find("рука́ об ру́ку"), r.out.rfind("рука́ об ру́ку"));
+}
+
 TEST_F(LookupWords, NoFileForAWordThatIsNoHeadword) {
     const fs::path file = root / "page.htm";
     const ToolRun r = run({"--word", "руука", "--out", file.string()});

@@ -20,12 +20,14 @@
 #include "db/data_source.h"
 #include "db/record_types.h"
 #include "index/form_index.h"
+#include "index/article_words.h"
 #include "index/index_files.h"
 #include "index/suggestions.h"
 #include "render/lookup_road.h"
 #include "render/page_files.h"
 #include "render/page_text.h"
 #include "render/template_store.h"
+#include "tools/kelmar_lookup/article_commands.h"
 #include "tools/kelmar_lookup/form_commands.h"
 #include "tools/kelmar_lookup/plain_text.h"
 
@@ -44,7 +46,11 @@ constexpr std::string_view kUsage =
     "             on standard error and exit code 1\n"
     "  --nearest  the article the program's search lands on for TEXT\n"
     "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
-    "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n";
+    "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n"
+    "       kelmar-lookup [--program-dir DIR] [--cd DIR] --in-articles WORD\n"
+    "                     [--dict phraseology|synonyms|antonyms] [--json]\n"
+    "  --in-articles  the phraseological units, synonym and antonym articles\n"
+    "                 holding any form of WORD: row, headword, dictionary, title\n";
 
 struct Options {
     std::string programDir;
@@ -52,6 +58,8 @@ struct Options {
     std::optional<int> row;
     std::optional<std::string> word;
     std::optional<std::string> nearest;
+    std::optional<std::string> inArticles;
+    bool dictGiven = false;
     bool all = false;
     DictionaryMode mode = DictionaryMode::Paradigm;
     std::string outFile;
@@ -86,6 +94,16 @@ DictionaryMode parseDictionary(const std::string& value) {
     throw UsageError{"unknown dictionary: " + value};
 }
 
+// The dictionaries whose articles the word index covers.
+std::optional<kelmar::index::Dictionary> articleDictionary(DictionaryMode mode) {
+    switch (mode) {
+        case DictionaryMode::Phraseology: return kelmar::index::Dictionary::Phraseology;
+        case DictionaryMode::Synonyms: return kelmar::index::Dictionary::Synonyms;
+        case DictionaryMode::Antonyms: return kelmar::index::Dictionary::Antonyms;
+        default: return std::nullopt;
+    }
+}
+
 // One entry per option: whether a value follows it, and what it sets.
 struct KnownOption {
     std::string_view name;
@@ -100,7 +118,12 @@ constexpr KnownOption kOptionTable[] = {
     {"--word", true, [](Options& o, const std::string& v) { o.word = v; }},
     {"--nearest", true, [](Options& o, const std::string& v) { o.nearest = v; }},
     {"--all", false, [](Options& o, const std::string&) { o.all = true; }},
-    {"--dict", true, [](Options& o, const std::string& v) { o.mode = parseDictionary(v); }},
+    {"--dict", true,
+     [](Options& o, const std::string& v) {
+         o.mode = parseDictionary(v);
+         o.dictGiven = true;
+     }},
+    {"--in-articles", true, [](Options& o, const std::string& v) { o.inArticles = v; }},
     {"--out", true, [](Options& o, const std::string& v) { o.outFile = v; }},
     {"--text", false, [](Options& o, const std::string&) { o.text = true; }},
     {"--form", true, [](Options& o, const std::string& v) { o.forms.form = v; }},
@@ -132,6 +155,13 @@ Options parse(int argc, char** argv) {
     }
     const int chosen =
         int(o.row.has_value()) + int(o.word.has_value()) + int(o.nearest.has_value()) + int(o.all);
+    if (o.inArticles) {
+        if (chosen != 0 || o.forms.active() || o.forms.limit >= 0 || !o.outFile.empty() || o.text)
+            throw UsageError{"--in-articles goes with --dict and --json only"};
+        if (o.dictGiven && !articleDictionary(o.mode))
+            throw UsageError{"--in-articles: --dict phraseology, synonyms or antonyms"};
+        return o;
+    }
     if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
     if (o.forms.active()) {
         if (chosen != 0)
@@ -331,14 +361,7 @@ void exportAll(const Options& o, Session& session, Output& out) {
         db::OpenParadigmSets(db::Records());
     else
         db::Records().CNom.Open("nom");
-    const auto dictionary = [&]() -> std::optional<index::Dictionary> {
-        switch (o.mode) {
-            case DictionaryMode::Phraseology: return index::Dictionary::Phraseology;
-            case DictionaryMode::Synonyms: return index::Dictionary::Synonyms;
-            case DictionaryMode::Antonyms: return index::Dictionary::Antonyms;
-            default: return std::nullopt;
-        }
-    }();
+    const std::optional<index::Dictionary> dictionary = articleDictionary(o.mode);
     const int count = session.index().rowCount();
     std::string line;
     for (int row = 0; row < count; ++row) {
@@ -364,9 +387,29 @@ int answerForms(const Options& o, Session& session, Output& out) {
     return code;
 }
 
+// --in-articles over the word index, both indexes built first when missing.
+int answerInArticles(const Options& o, Session& session, Output& out) {
+    kelmar::index::FormIndex forms;
+    kelmar::lookup::OpenFormIndex(forms, session.index(), session.database(), session.programDir(),
+                                  STDERR_FILENO);
+    kelmar::index::ArticleWords words;
+    kelmar::lookup::OpenArticleWords(words, forms, session.database(), session.programDir());
+    std::ostringstream text;
+    const int code = kelmar::lookup::RunInArticles(
+        *o.inArticles, o.dictGiven ? articleDictionary(o.mode) : std::nullopt, o.forms.json,
+        forms, words, text);
+    out.write(text.str());
+    return code;
+}
+
 int run(const Options& o) {
     Session session(o);
     Output out(o.outFile);
+    if (o.inArticles) {
+        const int code = answerInArticles(o, session, out);
+        out.finish();
+        return code;
+    }
     if (o.forms.active()) {
         const int code = answerForms(o, session, out);
         out.finish();
