@@ -20,6 +20,7 @@
 
 #include "core/cp1251.h"
 #include "db/data_source.h"
+#include "index/article_words.h"
 #include "index/form_index.h"
 #include "index/index_files.h"
 #include "index/suggestions.h"
@@ -128,6 +129,68 @@ void BM_Suggestions(benchmark::State& state) {
     state.counters["offered_per_word"] = static_cast<double>(offered) / static_cast<double>(words.size());
 }
 BENCHMARK(BM_Suggestions)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The word index over the articles: its build right after the form index's
+// (the two together are what a first start waits for at idle time), its size
+// and its check at once.
+void BM_ArticleWordsBuild(benchmark::State& state) {
+    World& w = world();
+    const std::string path = (fs::path(WORDS_BENCH_TMP) / "words.idx").string();
+    double buildMs = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        kelmar::index::BuildArticleWords(w.source, w.forms, path);
+        buildMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    kelmar::index::ArticleWords words;
+    const Clock::time_point t0 = Clock::now();
+    words.Open(path, w.source);
+    state.counters["open_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    state.counters["build_ms"] = buildMs;
+    state.counters["form_index_build_ms"] = w.formBuildMs;
+    state.counters["both_ms"] = buildMs + w.formBuildMs;
+    state.counters["units"] = static_cast<double>(words.unitCount());
+    state.counters["bytes_on_disk"] = static_cast<double>(fs::file_size(path));
+}
+BENCHMARK(BM_ArticleWordsBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A look-up of a typed word through the form index to the units holding it:
+// headwords of random rows, a form of them, and words that are no form.
+void BM_ArticleWordsLookUp(benchmark::State& state) {
+    World& w = world();
+    const std::string path = (fs::path(WORDS_BENCH_TMP) / "words.idx").string();
+    kelmar::index::ArticleWords words;
+    if (words.Open(path, w.source) != kelmar::index::ArticleWords::OpenResult::Ok)
+        kelmar::index::BuildArticleWords(w.source, w.forms, path);
+    if (!words.isOpen() && words.Open(path, w.source) != kelmar::index::ArticleWords::OpenResult::Ok) {
+        state.SkipWithError("no word index");
+        return;
+    }
+    std::mt19937 random(13);
+    std::vector<std::string> typed;
+    for (int i = 0; i < 20000; ++i) {
+        const int row = static_cast<int>(random() % static_cast<unsigned>(w.files.rowCount()));
+        std::string word = kelmar::cp1251::ToUtf8(w.files.ReadHeadwordText(row).text);
+        if (i % 4 == 3) word += "щщ";  // no such word
+        typed.push_back(word);
+    }
+    std::vector<double> us;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        us.clear();
+        for (const std::string& word : typed) {
+            const Clock::time_point t0 = Clock::now();
+            hits += words.Find(w.forms, word).size();
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["max_us"] = us.back();
+    state.counters["hits_per_word"] = static_cast<double>(hits) / static_cast<double>(typed.size());
+}
+BENCHMARK(BM_ArticleWordsLookUp)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
