@@ -145,14 +145,16 @@ std::vector<std::string> ArticleTextWords(std::string_view utf8Html) {
             ++i;
             continue;
         }
-        const std::size_t from = i;
         const char32_t c = cp1251::NextUtf8(utf8Html, i);
         if (c == U'\u0301') continue;
-        const std::string stored = TypedSpelling(utf8Html.substr(from, i - from));
-        const bool letter = !LetterCode(stored).empty();
-        const bool apostrophe = stored == "'" && !word.empty();
-        if (letter || apostrophe) word += stored;
-        else flush();
+        const unsigned char byte = cp1251::FromUnicode(c);
+        if (LetterNumber(byte) != 0) {
+            word += static_cast<char>(byte);
+        } else if (!word.empty() && (c == U'\'' || c == U'\u2019' || c == U'\u02BC')) {
+            word += '\'';
+        } else {
+            flush();
+        }
     }
     flush();
     return words;

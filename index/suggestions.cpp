@@ -125,6 +125,11 @@ constexpr std::size_t kMaxWordSymbols = 64;
 
 }  // namespace
 
+int LetterNumber(unsigned char byte) {
+    const unsigned char s = symbolTable()[byte];
+    return s >= 1 && s <= 33 ? s : 0;
+}
+
 std::string SpellingKey(std::string_view windows1251) {
     const auto& table = symbolTable();
     std::string key;

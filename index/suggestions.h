@@ -35,6 +35,9 @@ class FormIndex;
 // allowed): one byte per symbol, as the distance compares them.
 std::string SpellingKey(std::string_view windows1251);
 
+// The letter number 1..33 of a Windows-1251 byte; 0 for any other byte.
+int LetterNumber(unsigned char windows1251Byte);
+
 // Typed text (UTF-8) on its way to the spelling rules: stress marks
 // (U+0301) dropped, every apostrophe made U+0027, then Windows-1251 as the
 // search box makes it. With lookAlikes, Latin letters shaped like Cyrillic
