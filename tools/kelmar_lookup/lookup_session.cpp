@@ -45,7 +45,12 @@ void LookupSession::openParadigmSets() {
 
 std::optional<int> LookupSession::searchRow(std::string_view typedUtf8) {
     openHeadwords();
-    return m_lookupRoad.SearchRow(text::TypedToWindows1251Utf8(typedUtf8));
+    return searchRowSpelt(text::TypedToWindows1251Utf8(typedUtf8));
+}
+
+std::optional<int> LookupSession::searchRowSpelt(const std::string& windows1251) {
+    openHeadwords();
+    return m_lookupRoad.SearchRow(windows1251);
 }
 
 const std::string* LookupSession::page(int row, render::DictionaryMode mode) {

@@ -49,6 +49,8 @@ public:
     // marks and apostrophes as a user types them), or nullopt when it selects
     // none. Throws DatabaseError.
     std::optional<int> searchRow(std::string_view typedUtf8);
+    // The same for a spelling already in Windows-1251.
+    std::optional<int> searchRowSpelt(const std::string& windows1251);
 
     // The page of a row (0 .. rowCount() - 1, else std::out_of_range) in a
     // dictionary, UTF-8 HTML byte for byte as the program writes it, or

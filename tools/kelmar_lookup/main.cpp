@@ -14,15 +14,20 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/letter_code.h"
 #include "core/strings.h"
 #include "core/text_input.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
 #include "index/form_index.h"
+#include "index/article_words.h"
 #include "index/index_files.h"
+#include "index/suggestions.h"
 #include "render/lookup_road.h"
 #include "render/page_files.h"
+#include "render/page_text.h"
 #include "render/template_store.h"
+#include "tools/kelmar_lookup/article_commands.h"
 #include "tools/kelmar_lookup/form_commands.h"
 #include "tools/kelmar_lookup/lookup_session.h"
 #include "tools/kelmar_lookup/plain_text.h"
@@ -33,17 +38,29 @@ using kelmar::WithSlash;
 using kelmar::render::DictionaryMode;
 
 constexpr std::string_view kUsage =
-    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR] (--row N | --word TEXT | --all)\n"
+    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR]\n"
+    "                     (--row N | --word TEXT | --nearest TEXT | --all)\n"
     "                     [--dict paradigm|transcription|phraseology|synonyms|antonyms]\n"
     "                     [--out FILE] [--text]\n"
+    "  --word     the article of the headword TEXT (stress, case and the form of the\n"
+    "             apostrophe not counting); when it is none, the nearest headwords\n"
+    "             on standard error and exit code 1\n"
+    "  --nearest  the article the program's search lands on for TEXT\n"
     "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
-    "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n";
+    "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n"
+    "       kelmar-lookup [--program-dir DIR] [--cd DIR] --in-articles WORD\n"
+    "                     [--dict phraseology|synonyms|antonyms] [--json]\n"
+    "  --in-articles  the phraseological units, synonym and antonym articles\n"
+    "                 holding any form of WORD: row, headword, dictionary, title\n";
 
 struct Options {
     std::string programDir;
     std::string cdDir;
     std::optional<int> row;
     std::optional<std::string> word;
+    std::optional<std::string> nearest;
+    std::optional<std::string> inArticles;
+    bool dictGiven = false;
     bool all = false;
     DictionaryMode mode = DictionaryMode::Paradigm;
     std::string outFile;
@@ -78,6 +95,16 @@ DictionaryMode parseDictionary(const std::string& value) {
     throw UsageError{"unknown dictionary: " + value};
 }
 
+// The dictionaries whose articles the word index covers.
+std::optional<kelmar::index::Dictionary> articleDictionary(DictionaryMode mode) {
+    switch (mode) {
+        case DictionaryMode::Phraseology: return kelmar::index::Dictionary::Phraseology;
+        case DictionaryMode::Synonyms: return kelmar::index::Dictionary::Synonyms;
+        case DictionaryMode::Antonyms: return kelmar::index::Dictionary::Antonyms;
+        default: return std::nullopt;
+    }
+}
+
 // One entry per option: whether a value follows it, and what it sets.
 struct KnownOption {
     std::string_view name;
@@ -90,8 +117,14 @@ constexpr KnownOption kOptionTable[] = {
     {"--cd", true, [](Options& o, const std::string& v) { o.cdDir = v; }},
     {"--row", true, [](Options& o, const std::string& v) { o.row = parseRow(v); }},
     {"--word", true, [](Options& o, const std::string& v) { o.word = v; }},
+    {"--nearest", true, [](Options& o, const std::string& v) { o.nearest = v; }},
     {"--all", false, [](Options& o, const std::string&) { o.all = true; }},
-    {"--dict", true, [](Options& o, const std::string& v) { o.mode = parseDictionary(v); }},
+    {"--dict", true,
+     [](Options& o, const std::string& v) {
+         o.mode = parseDictionary(v);
+         o.dictGiven = true;
+     }},
+    {"--in-articles", true, [](Options& o, const std::string& v) { o.inArticles = v; }},
     {"--out", true, [](Options& o, const std::string& v) { o.outFile = v; }},
     {"--text", false, [](Options& o, const std::string&) { o.text = true; }},
     {"--form", true, [](Options& o, const std::string& v) { o.forms.form = v; }},
@@ -121,13 +154,22 @@ Options parse(int argc, char** argv) {
         }
         known->apply(o, value);
     }
-    const int chosen = int(o.row.has_value()) + int(o.word.has_value()) + int(o.all);
-    if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
-    if (o.forms.active()) {
-        if (chosen != 0) throw UsageError{"--form and --list go without --row, --word and --all"};
+    const int chosen =
+        int(o.row.has_value()) + int(o.word.has_value()) + int(o.nearest.has_value()) + int(o.all);
+    if (o.inArticles) {
+        if (chosen != 0 || o.forms.active() || o.forms.limit >= 0 || !o.outFile.empty() || o.text)
+            throw UsageError{"--in-articles goes with --dict and --json only"};
+        if (o.dictGiven && !articleDictionary(o.mode))
+            throw UsageError{"--in-articles: --dict phraseology, synonyms or antonyms"};
         return o;
     }
-    if (chosen != 1) throw UsageError{"give one of --row, --word and --all"};
+    if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
+    if (o.forms.active()) {
+        if (chosen != 0)
+            throw UsageError{"--form and --list go without --row, --word, --nearest and --all"};
+        return o;
+    }
+    if (chosen != 1) throw UsageError{"give one of --row, --word, --nearest and --all"};
     return o;
 }
 
@@ -211,8 +253,47 @@ std::string shownForm(const Options& o, const std::string& page) {
     return o.text ? kelmar::lookup::PageToText(page) : page;
 }
 
-// One page: the row given, or the row the search lands on for the word.
-void lookUpOne(const Options& o, Session& session, Output& out) {
+// The row of the headword spelt as typed: among the rows of the search's
+// letter code, where the search lands.
+std::optional<int> headwordRow(Session& session, const std::string& typed) {
+    using namespace kelmar;
+    const std::string spelling = index::TypedSpelling(typed);
+    const std::string key = index::SpellingKey(spelling);
+    if (key.empty()) return std::nullopt;
+    const auto landing = session.searchRowSpelt(spelling);
+    if (!landing) return std::nullopt;
+    const std::string code = LetterCode(spelling);
+    for (int row = *landing; row < session.index().rowCount(); ++row) {
+        const std::string text = session.index().ReadHeadwordText(row).text;
+        if (LetterCode(text) != code) break;
+        if (index::SpellingKey(text) == key) return row;
+    }
+    return std::nullopt;
+}
+
+// Nothing on standard output; the nearest headwords on standard error.
+int notAHeadword(Session& session, const std::string& typed) {
+    using namespace kelmar;
+    std::string line = oneLine(typed) + ": немає в словнику";
+    try {
+        index::FormIndex forms;
+        lookup::OpenFormIndex(forms, session.index(), session.database(), session.programDir(),
+                              STDERR_FILENO);
+        const index::Suggester suggester(forms);
+        std::string shown;
+        for (const index::Suggestion& s : suggester.Suggest(typed))
+            shown += (shown.empty() ? "" : ", ") + render::UkrToUtf8(s.headword);
+        if (!shown.empty()) line += "; можливо: " + shown;
+    } catch (const FileError&) {
+        // No cache folder for the form index: the answer without suggestions.
+    }
+    std::cerr << line << '\n';
+    return 1;
+}
+
+// One page: the row given, the headword typed, or the row the search lands
+// on for the word. Returns the exit code.
+int lookUpOne(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
     int row = 0;
     if (o.row) {
@@ -221,28 +302,26 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
         if (row < 0 || row >= count)
             throw Failure{"row " + std::to_string(row) + " is outside the list (0 to " +
                           std::to_string(count - 1) + ")"};
+    } else if (o.nearest) {
+        const auto found = session.searchRow(*o.nearest);
+        if (!found) throw Failure{"no headword to select for \"" + *o.nearest + "\""};
+        row = *found;
     } else {
-        const auto found = session.searchRow(*o.word);
-        if (!found) throw Failure{"no headword to select for \"" + *o.word + "\""};
+        const auto found = headwordRow(session, *o.word);
+        if (!found) return notAHeadword(session, *o.word);
         row = *found;
     }
     const std::string* page = session.page(row, o.mode);
     if (!page) throw Failure{"no page: the headword's phraseological units are missing"};
     out.write(shownForm(o, *page));
+    return 0;
 }
 
 // Every article of the dictionary in row order; rows without one are left out.
 void exportAll(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
     if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
-    const auto dictionary = [&]() -> std::optional<index::Dictionary> {
-        switch (o.mode) {
-            case DictionaryMode::Phraseology: return index::Dictionary::Phraseology;
-            case DictionaryMode::Synonyms: return index::Dictionary::Synonyms;
-            case DictionaryMode::Antonyms: return index::Dictionary::Antonyms;
-            default: return std::nullopt;
-        }
-    }();
+    const std::optional<index::Dictionary> dictionary = articleDictionary(o.mode);
     const int count = session.index().rowCount();
     std::string line;
     for (int row = 0; row < count; ++row) {
@@ -268,20 +347,41 @@ int answerForms(const Options& o, Session& session, Output& out) {
     return code;
 }
 
+// --in-articles over the word index, both indexes built first when missing.
+int answerInArticles(const Options& o, Session& session, Output& out) {
+    kelmar::index::FormIndex forms;
+    kelmar::lookup::OpenFormIndex(forms, session.index(), session.database(), session.programDir(),
+                                  STDERR_FILENO);
+    kelmar::index::ArticleWords words;
+    kelmar::lookup::OpenArticleWords(words, forms, session.database(), session.programDir());
+    std::ostringstream text;
+    const int code = kelmar::lookup::RunInArticles(
+        *o.inArticles, o.dictGiven ? articleDictionary(o.mode) : std::nullopt, o.forms.json,
+        forms, words, text);
+    out.write(text.str());
+    return code;
+}
+
 int run(const Options& o) {
     Session session(o);
     Output out(o.outFile);
+    if (o.inArticles) {
+        const int code = answerInArticles(o, session, out);
+        out.finish();
+        return code;
+    }
     if (o.forms.active()) {
         const int code = answerForms(o, session, out);
         out.finish();
         return code;
     }
+    int code = 0;
     if (o.all)
         exportAll(o, session, out);
     else
-        lookUpOne(o, session, out);
-    out.finish();
-    return 0;
+        code = lookUpOne(o, session, out);
+    if (code == 0) out.finish();
+    return code;
 }
 
 }  // namespace
