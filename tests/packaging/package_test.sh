@@ -78,6 +78,39 @@ look_up() {
         fail "unexpected article: $(cat "$out")"
 }
 
+# ask_dictd PREFIX UNITS: orvelia-dictd's link, manual page and (with UNITS
+# "units") its systemd units naming the prefix; then the installed server on
+# a free loopback port, asked by Debian's dict client when it is there.
+ask_dictd() {
+    p=$1
+    [ -L "$p/bin/orvelia-dictd" ] || fail "bin/orvelia-dictd is not a link"
+    [ -f "$p/share/man/man1/orvelia-dictd.1.gz" ] || fail "missing the manual page of orvelia-dictd"
+    if [ "$2" = units ]; then
+        for u in system user; do
+            unit="$p/lib/systemd/$u/orvelia-dictd.service"
+            [ -f "$unit" ] || fail "missing the $u unit"
+            grep -q "^ExecStart=/usr/bin/orvelia-dictd " "$unit" || fail "the $u unit's ExecStart"
+        done
+        grep -qx "DynamicUser=yes" "$p/lib/systemd/system/orvelia-dictd.service" || fail "no DynamicUser"
+    fi
+    "$p/bin/orvelia-dictd" --program-dir "$p/lib/orvelia/sample" --cd "$p/share/orvelia/sample-cd" \
+        --port 0 >"$WORK/dictd.port" 2>"$WORK/dictd.err" &
+    dictd_pid=$!
+    i=0
+    while [ ! -s "$WORK/dictd.port" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+    port=$(head -1 "$WORK/dictd.port")
+    rc=0
+    if [ -z "$port" ]; then
+        rc=1
+    elif command -v dict >/dev/null 2>&1; then
+        timeout 60 dict -h 127.0.0.1 -p "$port" -d synonyms далеко >"$WORK/dict.txt" 2>&1 || rc=1
+        LC_ALL=C sed 's/\xcc\x81//g' "$WORK/dict.txt" | grep -q 'далеко, вдалині' || rc=1
+    fi
+    kill -TERM $dictd_pid 2>/dev/null || true
+    wait $dictd_pid || rc=1
+    [ $rc -eq 0 ] || fail "orvelia-dictd: $(cat "$WORK/dictd.err" "$WORK/dict.txt" 2>/dev/null)"
+}
+
 # english_desktop COMMAND...: COMMAND as a menu started under an English
 # desktop's locale ($LOCALE; empty: none at all) would start it, in the background.
 english_desktop() {
@@ -216,6 +249,7 @@ deb)
         fail "appstreamcli validate"
     check_layout "$WORK/root/usr" /usr
     look_up "$WORK/root/usr"
+    ask_dictd "$WORK/root/usr" units
     start_sample "$WORK/root/usr"
     start_bin_kelmar "$WORK/root/usr"
     ;;
@@ -228,6 +262,7 @@ install)
     desktop-file-validate "$prefix"/share/applications/*.desktop || fail "desktop-file-validate"
     check_layout "$prefix" "$prefix"
     look_up "$prefix"
+    ask_dictd "$prefix" none
     launcher_cases "$prefix"
     ;;
 *) fail "unknown mode $MODE" ;;

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "tools/kelmar_lookup/form_commands.h"
 #include "tools/kelmar_lookup/lookup_session.h"
 #include "tools/kelmar_lookup/plain_text.h"
+#include "tools/kelmar_lookup/stardict.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ constexpr std::string_view kUsage =
     "             apostrophe not counting); when it is none, the nearest headwords\n"
     "             on standard error and exit code 1\n"
     "  --nearest  the article the program's search lands on for TEXT\n"
+    "       kelmar-lookup [--program-dir DIR] [--cd DIR] --stardict FOLDER [--dict D]\n"
     "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
     "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n"
     "       kelmar-lookup [--program-dir DIR] [--cd DIR] --in-articles WORD\n"
@@ -66,6 +69,7 @@ struct Options {
     std::string outFile;
     bool text = false;
     kelmar::lookup::FormOptions forms;
+    std::string stardict;  // the folder of a StarDict export
 };
 
 struct UsageError {
@@ -136,6 +140,7 @@ constexpr KnownOption kOptionTable[] = {
          o.forms.limit = *n;
      }},
     {"--json", false, [](Options& o, const std::string&) { o.forms.json = true; }},
+    {"--stardict", true, [](Options& o, const std::string& v) { o.stardict = v; }},
 };
 
 Options parse(int argc, char** argv) {
@@ -156,6 +161,11 @@ Options parse(int argc, char** argv) {
     }
     const int chosen =
         int(o.row.has_value()) + int(o.word.has_value()) + int(o.nearest.has_value()) + int(o.all);
+    if (!o.stardict.empty()) {
+        if (chosen != 0 || o.inArticles || o.forms.active() || o.text || !o.outFile.empty())
+            throw UsageError{"--stardict goes with --dict only"};
+        return o;
+    }
     if (o.inArticles) {
         if (chosen != 0 || o.forms.active() || o.forms.limit >= 0 || !o.outFile.empty() || o.text)
             throw UsageError{"--in-articles goes with --dict and --json only"};
@@ -362,8 +372,38 @@ int answerInArticles(const Options& o, Session& session, Output& out) {
     return code;
 }
 
+// --stardict: the dictionary as StarDict files, the paradigms' forms in .syn.
+void exportStarDict(const Options& o, Session& session) {
+    using namespace kelmar;
+    struct Book {
+        DictionaryMode mode;
+        const char* name;
+        const char* title;
+        std::optional<index::Dictionary> articles;
+    };
+    static const Book kBooks[] = {
+        {DictionaryMode::Paradigm, "paradigm", "Парадигма", std::nullopt},
+        {DictionaryMode::Transcription, "transcription", "Транскрипція", std::nullopt},
+        {DictionaryMode::Phraseology, "phraseology", "Фразеологія", index::Dictionary::Phraseology},
+        {DictionaryMode::Synonyms, "synonyms", "Синонімія", index::Dictionary::Synonyms},
+        {DictionaryMode::Antonyms, "antonyms", "Антонімія", index::Dictionary::Antonyms},
+    };
+    const Book& book = *std::find_if(std::begin(kBooks), std::end(kBooks),
+                                     [&](const Book& b) { return b.mode == o.mode; });
+    if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
+    const auto articles = lookup::CollectArticles(
+        session.index(), book.articles ? &*book.articles : nullptr,
+        [&](int row) { return session.page(row, o.mode); });
+    lookup::WriteStarDict(o.stardict, std::string("orvelia-") + book.name,
+                          std::string("Орвелія: ") + book.title, articles, lookup::ParadigmForms());
+}
+
 int run(const Options& o) {
     Session session(o);
+    if (!o.stardict.empty()) {
+        exportStarDict(o, session);
+        return 0;
+    }
     Output out(o.outFile);
     if (o.inArticles) {
         const int code = answerInArticles(o, session, out);
