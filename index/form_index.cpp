@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "index/form_index_format.h"
+#include "index/pread_file.h"
 #include "render/paradigm_layouts.h"
 #include "render/paradigm_page.h"
 
@@ -112,21 +113,6 @@ std::string FormCellName(int typeCode, int cell, bool feminine) {
 
 struct FormIndex::Header : form_file::Header {};
 
-// The last few blocks read from the file: look-ups come back to the same keys,
-// rows and names, and a scan of the rows reads them in order.
-struct FormIndex::Blocks {
-    static constexpr std::size_t kSize = 4096;
-    static constexpr std::size_t kCount = 8;
-    struct Block {
-        std::uint64_t index = UINT64_MAX;
-        std::size_t length = 0;
-        std::uint64_t used = 0;
-        unsigned char data[kSize];
-    };
-    Block blocks[kCount];
-    std::uint64_t clock = 0;
-};
-
 // Every kEvery-th key's code, kept in memory once the file is checked: a
 // look-up finds its stretch of keys here and reads that stretch at once.
 struct FormIndex::KeySamples {
@@ -154,70 +140,16 @@ FormIndex::FormIndex() = default;
 FormIndex::~FormIndex() { Close(); }
 
 void FormIndex::Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-    m_bytes.clear();
+    m_file.Close();
     m_size = 0;
     m_header.reset();
-    m_blocks.reset();
     m_verification.reset();
     m_samples.reset();
     m_open = false;
 }
 
 bool FormIndex::read(std::uint64_t offset, std::size_t length, void* out) const {
-    if (offset > m_size || length > m_size - offset) return false;
-    auto* to = static_cast<unsigned char*>(out);
-    if (m_fd < 0) {
-        if (offset + length > m_bytes.size()) return false;
-        std::memcpy(to, m_bytes.data() + offset, length);
-        return true;
-    }
-    // Large reads (the check's) go straight to the file.
-    if (length > Blocks::kSize) {
-        while (length > 0) {
-            const ssize_t n = ::pread(m_fd, to, length, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            to += n;
-            offset += static_cast<std::uint64_t>(n);
-            length -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    Blocks& cache = *m_blocks;
-    while (length > 0) {
-        const std::uint64_t index = offset / Blocks::kSize;
-        Blocks::Block* block = nullptr;
-        for (Blocks::Block& b : cache.blocks)
-            if (b.index == index) block = &b;
-        if (!block) {
-            block = &cache.blocks[0];
-            for (Blocks::Block& b : cache.blocks)
-                if (b.used < block->used) block = &b;
-            block->index = UINT64_MAX;
-            std::size_t got = 0;
-            while (got < Blocks::kSize) {
-                const ssize_t n = ::pread(m_fd, block->data + got, Blocks::kSize - got,
-                                          static_cast<off_t>(index * Blocks::kSize + got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            if (got == 0) return false;
-            block->index = index;
-            block->length = got;
-        }
-        block->used = ++cache.clock;
-        const std::size_t within = static_cast<std::size_t>(offset % Blocks::kSize);
-        if (within >= block->length) return false;
-        const std::size_t n = std::min(length, block->length - within);
-        std::memcpy(to, block->data + within, n);
-        to += n;
-        offset += n;
-        length -= n;
-    }
-    return true;
+    return m_file.read(offset, length, out);
 }
 
 FormIndex::OpenResult FormIndex::Open(const std::string& path, const FormIndexSource& expected) {
@@ -229,17 +161,12 @@ FormIndex::OpenResult FormIndex::Open(const std::string& path, const FormIndexSo
 std::optional<FormIndex::OpenResult> FormIndex::BeginOpen(const std::string& path,
                                                          const FormIndexSource& expected) {
     Close();
-    // Not blocking: a FIFO or a device at the path must not hold the caller.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? OpenResult::Missing : OpenResult::Damaged;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return OpenResult::Damaged;
+    switch (m_file.Open(path)) {
+        case PreadFile::OpenStatus::Ok: break;
+        case PreadFile::OpenStatus::Missing: return OpenResult::Missing;
+        case PreadFile::OpenStatus::Unusable: return OpenResult::Damaged;
     }
-    m_fd = fd;
-    m_size = static_cast<std::uint64_t>(st.st_size);
-    m_blocks = std::make_unique<Blocks>();
+    m_size = m_file.size();
     const std::optional<OpenResult> verdict = checkHeader(&expected);
     if (verdict) Close();
     return verdict;
@@ -247,8 +174,8 @@ std::optional<FormIndex::OpenResult> FormIndex::BeginOpen(const std::string& pat
 
 FormIndex::OpenResult FormIndex::OpenBytes(std::string bytes, const FormIndexSource* expected) {
     Close();
-    m_size = bytes.size();
-    m_bytes = std::move(bytes);
+    m_file.SetBytes(std::move(bytes));
+    m_size = m_file.size();
     std::optional<OpenResult> verdict = checkHeader(expected);
     while (!verdict) verdict = VerifyStep(std::chrono::hours(1));
     return *verdict;

@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "index/pread_file.h"
+
 namespace kelmar::index {
 
 // What a form index was built from: the database file and the index files.
@@ -131,14 +133,11 @@ private:
     std::string rowCode(int row) const;
 
     struct Header;
-    struct Blocks;
     struct Verification;
     struct KeySamples;
-    int m_fd = -1;
-    std::string m_bytes;
+    PreadFile m_file;
     std::uint64_t m_size = 0;
     std::unique_ptr<Header> m_header;
-    std::unique_ptr<Blocks> m_blocks;
     std::unique_ptr<Verification> m_verification;
     std::unique_ptr<KeySamples> m_samples;
     bool m_open = false;

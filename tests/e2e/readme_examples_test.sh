@@ -32,9 +32,11 @@ cmake --install "$BUILD" --prefix "$WORK/usr" >"$WORK/install.log" 2>&1 || {
 # The installed copy comes first on the PATH, as /usr/bin would.
 export PATH="$WORK/usr/bin:$PATH"
 
-# The command lines, one a line, continuations joined.
+# The command lines, one a line, continuations joined; a command the README
+# follows with "writes `TEXT`" gets TEXT after a tab: what it must print.
 awk '
-    function flush() { if (cmd != "") print cmd; cmd = "" }
+    function flush() { if (cmd != "") last = cmd; cmd = "" }
+    function emit(expect) { if (last != "") print last "\t" expect; last = "" }
     cont { line = $0; sub(/^ +/, "", line); cmd = cmd " " line; cont = sub(/ *\\$/, "", cmd); if (!cont) flush(); next }
     /^    +[^ ]/ {
         line = $0; sub(/^ +/, "", line)
@@ -42,24 +44,39 @@ awk '
         while (match(rest, /^[A-Za-z_][A-Za-z_0-9]*=[^ ]* +/)) rest = substr(rest, RLENGTH + 1)
         split(rest, w, " ")
         if (w[1] ~ /(^|\/)(kelmar-lookup|tavena-build)$/ || w[1] == "mkdir" || w[1] == "cp") {
+            emit("")
             cmd = line; cont = sub(/ *\\$/, "", cmd); if (!cont) flush()
         }
+        next
     }
+    /^ *$/ { next }
+    {
+        expect = ""
+        if (match($0, /^ *writes `[^`]*`/)) { expect = substr($0, RSTART, RLENGTH); sub(/^ *writes `/, "", expect); sub(/`$/, "", expect) }
+        emit(expect)
+    }
+    END { emit("") }
 ' "$README" >"$WORK/commands" || exit 1
 [ -s "$WORK/commands" ] || bad "no kelmar-lookup or tavena-build command line found in $README"
 
 # The places a reader's machine has, staged here.
 n=0
-while IFS= read -r cmd; do
+while IFS="$(printf '\t')" read -r cmd expect; do
     n=$((n + 1))
     staged=$(printf '%s\n' "$cmd" | sed -e "s|/media/\$USER/ORVELIA|$WORK/media/ORVELIA|g" \
         -e "s|\([ =]\)/usr/|\1$WORK/usr/|g")
     echo "\$ $cmd"
     out="$WORK/out.$n"
-    if ! (cd "$WORK/clone" && sh -c "$staged") >"$out" 2>&1; then
+    if [ -n "$expect" ]; then
+        # A refusal the README shows: its message, whatever the exit code.
+        (cd "$WORK/clone" && sh -c "$staged") >"$out" 2>&1
+        grep -qF -- "$expect" "$out" || bad "the README's command does not write \"$expect\": $cmd
+$(cat "$out")"
+    elif ! (cd "$WORK/clone" && sh -c "$staged") >"$out" 2>&1; then
         bad "the README's command failed: $cmd
 $(cat "$out")"
-    elif case $cmd in *kelmar-lookup*) true ;; *) false ;; esac && [ ! -s "$out" ]; then
+    elif case $cmd in *--stardict* | *--out*) false ;; *kelmar-lookup*) true ;; *) false ;; esac &&
+        [ ! -s "$out" ]; then
         bad "the README's command printed nothing: $cmd"
     fi
 done <"$WORK/commands"

@@ -10,6 +10,7 @@
 
 namespace kelmar::index {
 class FormIndex;
+struct FormHeadword;
 class IndexFiles;
 }  // namespace kelmar::index
 
@@ -38,6 +39,12 @@ std::optional<std::string> CheckFormOptions(const FormOptions& options);
 // kelmar::FileError and kelmar::DatabaseError.
 void OpenFormIndex(index::FormIndex& forms, const index::IndexFiles& files,
                    const std::string& databasePath, const std::string& programDir, int errFd);
+
+// The headword as the page shows it: UTF-8 with combining stress, and the
+// homonym number after a space.
+std::string ShownHeadword(const index::FormHeadword& word);
+// A JSON string literal of UTF-8 text.
+std::string JsonString(std::string_view utf8);
 
 // Runs --form or --list over an open form index, writing to out. Returns the
 // exit code: 0, or 1 when --form finds no headword.
