@@ -241,26 +241,6 @@ TEST(DictProtocol, TellsUtf8FromOtherBytes) {
     EXPECT_FALSE(IsUtf8("\xD0"));  // cut short
 }
 
-TEST(DictProtocol, OneLetterApartOverLetterCodes) {
-    struct Pair {
-        const char* name;
-        const char* a;
-        const char* b;
-        bool apart;
-    };
-    const Pair cases[] = {
-        {"changed", "0102", "0103", true},   {"added", "0102", "010203", true},
-        {"left_out", "010203", "0103", true}, {"same", "0102", "0102", false},
-        {"two_changes", "0102", "0304", false}, {"two_added", "01", "010203", false},
-        {"empty_and_one", "", "01", true},
-    };
-    for (const Pair& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(OneLetterApart(c.a, c.b), c.apart);
-        EXPECT_EQ(OneLetterApart(c.b, c.a), c.apart);
-    }
-}
-
 // The sample dictionary's databases, as the server answers from them.
 class RoadOnSample : public ::testing::Test {
 protected:
@@ -310,13 +290,26 @@ TEST_F(RoadOnSample, MatchesByEachStrategy) {
         {"glob", "glob", "к?са", {"коса"}},
         {"re", "re", "^ко.а$", {"коса"}},
         {"re_letters_not_bytes", "re", "^д.ти.а$", {"дитина"}},
-        {"lev_changed", "lev", "коза", {"коса"}},
-        {"lev_left_out", "lev", "дтина", {"дитина"}},
     };
     for (const Strat& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(s_backend->match(0, strategy(c.strategy), c.word, 100), c.words);
     }
+    // The program's suggestions, nearest first; only rows of the database.
+    const Strat nearest[] = {
+        {"lev_changed", "lev", "коза", {"коса"}},
+        {"lev_left_out", "lev", "дтина", {"дитина"}},
+        {"lev_neighbour_key", "lev", "дитинв", {"дитина"}},
+    };
+    for (const Strat& c : nearest) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> found = s_backend->match(0, strategy(c.strategy), c.word, 100);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.front(), c.words.front());
+    }
+    EXPECT_EQ(s_backend->match(0, strategy("lev"), "коза", 1).size(), 1u);
+    for (const std::string& w : s_backend->match(4, strategy("lev"), "далеко", 100))
+        EXPECT_FALSE(s_backend->define(4, w).empty()) << w;
 }
 
 TEST_F(RoadOnSample, RefusesBackReferencesAndBadExpressions) {

@@ -12,18 +12,16 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
-#include "core/letter_code.h"
 #include "core/strings.h"
 #include "core/text_input.h"
 #include "db/data_source.h"
-#include "db/record_types.h"
 #include "index/form_index.h"
 #include "index/index_files.h"
+#include "index/suggestions.h"
 #include "lintova/lintova.h"
 #include "render/lookup_road.h"
-#include "render/page_files.h"
-#include "render/template_store.h"
 #include "tools/kelmar_lookup/form_commands.h"
+#include "tools/kelmar_lookup/lookup_session.h"
 #include "tools/kelmar_lookup/plain_text.h"
 
 namespace orvelia::dictd {
@@ -64,7 +62,7 @@ const StrategyInfo kStrategies[] = {
     {"form", "Слова, серед форм яких є ця (покажчик форм)", Strategy::Form},
     {"glob", "Зразок: * будь-які літери, ? одна літера", Strategy::Glob},
     {"re", "Розширений регулярний вираз POSIX", Strategy::Re},
-    {"lev", "Слова, що різняться однією літерою", Strategy::Lev},
+    {"lev", "Схожі слова: хиба друку чи дві", Strategy::Lev},
 };
 
 constexpr std::string_view kCombiningAcute = "\xCC\x81";
@@ -73,7 +71,6 @@ struct Row {
     std::string text;  // the list's text, Windows-1251
     std::string key;   // HeadwordKey of it
     std::string word;  // the list's text in UTF-8
-    std::string code;  // its letter code
     unsigned articles = 0;  // bit d: an article in kDatabases[d] (read once)
 };
 
@@ -136,20 +133,6 @@ std::string HeadwordKey(std::string_view utf8) {
     return text;
 }
 
-bool OneLetterApart(std::string_view a, std::string_view b) {
-    if (a.size() % 2 || b.size() % 2) return false;
-    if (a.size() < b.size()) std::swap(a, b);
-    const std::size_t la = a.size() / 2, lb = b.size() / 2;
-    if (la - lb > 1) return false;
-    std::size_t i = 0;
-    while (i < lb && a.substr(2 * i, 2) == b.substr(2 * i, 2)) ++i;
-    if (la == lb) {
-        if (i == la) return false;  // the same word
-        return a.substr(2 * i + 2) == b.substr(2 * i + 2);
-    }
-    return a.substr(2 * i + 2) == b.substr(2 * i);
-}
-
 // The texts of the articles asked for last, bounded by their bytes.
 class ArticleCache {
 public:
@@ -179,19 +162,17 @@ private:
 };
 
 struct RoadBackend::Impl {
-    explicit Impl(std::size_t cacheBytes) : cache(cacheBytes) {}
+    explicit Impl(const RoadOptions& o) : session(o.programDir, o.cdDir), cache(o.articleCacheBytes) {}
+    kelmar::lookup::LookupSession session;
+    kelmar::index::IndexFiles& index = session.index();
     ArticleCache cache;
-    kelmar::index::IndexFiles index;
-    kelmar::render::PageFiles pages{kelmar::render::PageFiles::InMemory{}};
-    kelmar::render::LookupRoad road{index, kelmar::db::Records(), pages};
-    const std::string* shown = nullptr;
     kelmar::index::FormIndex forms;
+    std::unique_ptr<kelmar::index::Suggester> suggester;
     std::string formProblem;
     std::vector<Row> rows;
     std::vector<int> byKey;  // rows sorted by key, then row
     std::vector<Entry> databases, strategies;
     std::vector<Strategy> strategyOf;
-    std::string database;
 
     bool inDatabase(int row, std::size_t db) const { return rows[static_cast<std::size_t>(row)].articles >> db & 1; }
 
@@ -213,25 +194,19 @@ struct RoadBackend::Impl {
         const std::uint64_t key = std::uint64_t{static_cast<unsigned char>(mode)} << 32 |
                                   static_cast<std::uint32_t>(row);
         if (const std::string* kept = cache.find(key)) return *kept;
-        shown = nullptr;
-        road.SelectRow(row, mode);
-        std::string text = shown ? kelmar::lookup::PageToText(*shown) : std::string();
+        const std::string* page = session.page(row, mode);
+        std::string text = page ? kelmar::lookup::PageToText(*page) : std::string();
         cache.put(key, text);
         return text;
     }
 };
 
-RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o.articleCacheBytes)) {
+RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o)) {
     using namespace kelmar;
-    const std::string programDir = WithSlash(o.programDir);
-    m->database = WithSlash(o.cdDir) + db::kDatabaseFileName;
-    if (access(m->database.c_str(), R_OK) != 0) throw FileError(m->database, "missing file");
-    if (!m->index.Open(programDir, index::IndexFiles::Locking::Shared))
-        throw FileError(programDir, "cannot open the index files");
-    db::UseConnectString(db::fileConnectString(m->database));
-    render::LoadTemplates();
-    m->pages.setView([this](const std::string&) { m->shown = &m->pages.memoryPage(); });
-    db::OpenParadigmSets(db::Records());
+    // Record sets of this process that are not the session's (the form
+    // index's builder) read its database too.
+    db::UseProcessDatabase(m->session.databaseRoad());
+    m->session.openParadigmSets();
 
     const int count = m->index.rowCount();
     m->rows.reserve(static_cast<std::size_t>(count));
@@ -242,7 +217,7 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o.arti
         for (std::size_t d = 0; d < std::size(kDatabases); ++d)
             if (!kDatabases[d].articles || m->index.HasDictionaryArticle(row, *kDatabases[d].articles))
                 articles |= 1u << d;
-        m->rows.push_back({text, HeadwordKey(utf8), utf8, LetterCode(text), articles});
+        m->rows.push_back({text, HeadwordKey(utf8), utf8, articles});
         m->byKey.push_back(row);
     }
     std::stable_sort(m->byKey.begin(), m->byKey.end(),
@@ -250,12 +225,20 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o.arti
 
     if (o.formIndex) {
         try {
-            lookup::OpenFormIndex(m->forms, m->index, m->database, programDir, -1);
+            lookup::OpenFormIndex(m->forms, m->index, m->session.database(), m->session.programDir(), -1);
         } catch (const std::exception& e) {
             m->formProblem = e.what();
         }
     } else {
         m->formProblem = "the form index is turned off";
+    }
+    // The suggestions know the forms when the form index is there.
+    if (m->forms.isOpen()) {
+        m->suggester = std::make_unique<index::Suggester>(m->forms);
+    } else {
+        std::vector<index::Suggester::Entry> headwords;
+        for (int row = 0; row < count; ++row) headwords.push_back({m->rows[static_cast<std::size_t>(row)].text, row});
+        m->suggester = std::make_unique<index::Suggester>(std::move(headwords));
     }
     for (const auto& d : kDatabases) m->databases.push_back({d.name, d.description});
     for (const auto& s : kStrategies) {
@@ -265,7 +248,7 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o.arti
     }
 }
 
-RoadBackend::~RoadBackend() { kelmar::render::ReleaseTemplates(); }
+RoadBackend::~RoadBackend() = default;
 
 const std::vector<DictBackend::Entry>& RoadBackend::databases() const { return m->databases; }
 const std::vector<DictBackend::Entry>& RoadBackend::strategies() const { return m->strategies; }
@@ -323,8 +306,12 @@ std::vector<std::string> RoadBackend::match(std::size_t db, std::size_t strategy
             break;
         }
         case Strategy::Lev: {
-            const std::string code = kelmar::LetterCode(kelmar::text::TypedToWindows1251Utf8(word));
-            scan([&](const Row& r, int) { return OneLetterApart(code, r.code); });
+            // The program's own "did you mean", nearest first; rows of other
+            // dictionaries are passed over, so it is asked for more.
+            const std::size_t ask = std::min<std::size_t>(static_cast<std::size_t>(rowCount()),
+                                                          std::max<std::size_t>(limit, 16) * 8);
+            for (const auto& s : m->suggester->Suggest(word, ask))
+                if (s.row >= 0 && s.row < rowCount()) take(s.row);
             break;
         }
     }

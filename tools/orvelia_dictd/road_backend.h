@@ -24,7 +24,8 @@ struct RoadOptions {
 
 class RoadBackend : public DictBackend {
 public:
-    // Opens the data set; throws kelmar::FileError, kelmar::DatabaseError.
+    // Opens the data set through a look-up session of kelmar-lookup; throws
+    // kelmar::lookup::SessionError, kelmar::FileError, kelmar::DatabaseError.
     // The form index is opened from the cache folder, built there first when
     // it is missing; without one the "form" strategy is left out and
     // formIndexProblem() says why.
@@ -48,9 +49,5 @@ private:
 
 // The word as the list compares it: Windows-1251, lower case, no stress.
 std::string HeadwordKey(std::string_view utf8);
-
-// Whether two letter codes (two digits a letter) are one letter apart: one
-// letter changed, added or left out.
-bool OneLetterApart(std::string_view a, std::string_view b);
 
 }  // namespace orvelia::dictd
