@@ -253,6 +253,13 @@ private slots:
         QVERIFY(!m_frame->commandAction(ui::kCmdForward)->isEnabled());
         QVERIFY(showing([&] { m_frame->onCommand(ui::kCmdBack); }));
         expectShown(first, DictionaryMode::Paradigm);
+
+        // The keys work with the article view focused too.
+        ui::CKelmarView* view = m_frame->articleView();
+        view->setFocus();
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QVERIFY(showing([&] { QTest::keyClick(target, Qt::Key_Right, Qt::AltModifier); }));
+        expectShown(second, DictionaryMode::Paradigm);
     }
 
     void theMenuWithBackAndForward() {
