@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <limits>
 
 #include "core/text_input.h"
 #include "db/data_source.h"
@@ -45,6 +46,9 @@ CFindForm::CFindForm(PaneContext& context, QWidget* parent) : QWidget(parent), m
     m_box->setObjectName(QStringLiteral("searchBox"));
     m_box->setGeometry(dluX(this, 54), dluY(this, 4), dluX(this, 158), dluY(this, 12));
     m_box->installEventFilter(this);
+    // No length limit: a long pasted text is searched from all its letters
+    // (the letter code keeps its own bound).
+    m_box->setMaxLength(std::numeric_limits<int>::max());
 
     connect(m_button, &QPushButton::clicked, this, &CFindForm::search);
     // Enter in the box presses the default button.

@@ -184,9 +184,13 @@ void CTrGr::onDictionaryCommand(int commandId) {
     m_list->viewport()->repaint();
     emit dictionaryChanged(mode);
     // Re-selecting the current record's row runs the road in the new dictionary.
+    // The list stays where it is: a focused row is not scrolled to here.
     const int row = m_ctx.road.currentRecordRow();
+    const bool autoScroll = m_list->hasAutoScroll();
+    m_list->setAutoScroll(false);
     clearRowState(row);
     setRowState(row);
+    m_list->setAutoScroll(autoScroll);
 }
 
 bool CTrGr::isDictionaryChecked(int commandId) const {

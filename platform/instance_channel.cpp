@@ -39,8 +39,7 @@ LocalSocketChannel::LocalSocketChannel(int timeoutMs, PeerCheck peerCheck)
 LocalSocketChannel::~LocalSocketChannel() { close(); }
 
 std::string LocalSocketChannel::socketPath(const std::string& title) {
-    std::string dir =
-        PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid());
+    std::string dir = ProcessTempDirectory();
     if (dir.empty()) return {};
     // A hash keeps the name short and free of the title's blanks and quotes.
     QByteArray hash =

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -126,9 +128,13 @@ CKelmarView::CKelmarView(PaneContext& context, QWidget* parent)
     : QWebEngineView(parent), m_ctx(context) {
     setObjectName(QStringLiteral("articleView"));
     installPage();
-    // Composers leave the wait cursor on; a finished page ends one level of it.
+    // Composers leave the wait cursor on; the end of their page's load ends it.
+    connect(page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                    endNavigation(info.url());
+            });
     connect(this, &QWebEngineView::loadFinished, this, [this] {
-        WaitCursor(false);
         // Nothing goes back or forward here: without this every page shown
         // would stay in the engine's history for the rest of the run.
         history()->clear();
@@ -182,11 +188,12 @@ void CKelmarView::initialUpdate() { Navigate(m_ctx.cdRoot + "k.htm"); }
 void CKelmarView::Navigate(const std::string& path) {
     const QString file = QString::fromStdString(path);
     m_policy.allowPage(file);
+    const QUrl url = PageSchemeRegistered() ? PageSchemeUrl(file) : QUrl::fromLocalFile(file);
+    beginNavigation(url);
     if (PageSchemeRegistered()) {
-        load(PageSchemeUrl(file));
+        load(url);
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(file);
     if (!isHtmlFile(file)) {
         // The engine would show a .tmp page as plain text: it gets the bytes as HTML.
         QFile page(file);
@@ -197,6 +204,24 @@ void CKelmarView::Navigate(const std::string& path) {
         // Unreadable: let the engine report it in its own way.
     }
     load(url);
+}
+
+void CKelmarView::beginNavigation(const QUrl& url) {
+    // The engine never reports the end of a load that a newer one replaced:
+    // its level ends here.
+    if (m_pending && m_pending->ownsLevel) WaitCursor(false);
+    // A level on now is the one the page's composer turned on; pages no
+    // composer made (start and help pages) come with none.
+    m_pending = PendingNavigation{url, QGuiApplication::overrideCursor() != nullptr};
+}
+
+void CKelmarView::endNavigation(const QUrl& url) {
+    // Loaded, failed or stopped alike; a late report of a replaced load, or
+    // of a load the page began itself, ends nothing.
+    if (!m_pending || (url != m_pending->url && !m_pending->url.isLocalFile())) return;
+    const bool ownsLevel = m_pending->ownsLevel;
+    m_pending.reset();
+    if (ownsLevel) WaitCursor(false);
 }
 
 void CKelmarView::installWebFonts(const std::string& css) {
@@ -235,9 +260,16 @@ bool CKelmarView::followCrossReference(const std::string& html) {
         // "?" and "!" lead nowhere; digits make a plain comparison.
         const std::optional<std::string> filter = db::referenceFilter(*reference);
         if (!filter) return false;
+        std::string previous = nom.Filter();
         nom.SetFilter(*filter);
         nom.Requery();
-        if (nom.IsEOF()) return false;
+        if (nom.IsEOF()) {
+            // Nothing to follow: the current headword record stays the one it
+            // was, so that a dictionary switch still finds the selected row.
+            nom.SetFilter(std::move(previous));
+            nom.Requery();
+            return false;
+        }
         const int row = nom.Long(db::nom::ID) - 1;
         if (!m_list) return false;
         // The headword shows as the second row, then its selection runs the road.

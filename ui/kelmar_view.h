@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QWebEngineView>
+#include <QUrl>
+#include <optional>
 #include <string>
 
 #include "index/pane_context.h"
@@ -56,6 +58,16 @@ private:
     void installDoubleClickScript();
 
     void installPage();
+    // The wait-cursor level of a navigation ends exactly once: when its load
+    // ends (loaded, failed, stopped) or a newer navigation replaces it.
+    void beginNavigation(const QUrl& url);
+    void endNavigation(const QUrl& url);
+
+    struct PendingNavigation {
+        QUrl url;
+        bool ownsLevel = false;
+    };
+    std::optional<PendingNavigation> m_pending;
 
     PaneContext& m_ctx;
     PagePolicy m_policy;

@@ -181,6 +181,9 @@ void C3WaySplitterFrame::createMenu() {
     QMenu* file = menuBar()->addMenu(u8("&Файл"));
     // The menu begins with its separator; Qt would hide a leading one.
     file->setSeparatorsCollapsible(false);
+    // A separator at the very top would lie on the menu's frame and vanish
+    // into it: a little room above it.
+    file->setContentsMargins(0, 3, 0, 0);
     file->addSeparator();
     addCommand(file, kCmdExit, "Вихід", "Вихід з програми");
     QMenu* view = menuBar()->addMenu(u8("&Вигляд"));
@@ -237,6 +240,8 @@ void C3WaySplitterFrame::createToolBar() {
             QStringLiteral("%1 (%2)").arg(u8(b.tooltip), key.toString(QKeySequence::NativeText)));
         group->addAction(action);
         m_toolBar->addAction(action);
+        // The keys are the window's, whether the bar is shown or not.
+        addAction(action);
     }
     refreshDictionaryButtons();
 }

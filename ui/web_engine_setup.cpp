@@ -51,6 +51,10 @@ void PrepareWebEngine() {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The engine's sandbox refuses to run as root.
     if (geteuid() == 0) addEngineFlag("--no-sandbox");
+    // Pages have no peers: the request filter never sees WebRTC's own
+    // sockets (STUN, TURN), so none are opened. Without a proxy this leaves
+    // WebRTC no UDP at all; the view's page also takes the constructors away.
+    addEngineFlag("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
 }
 
 bool IsSoftwareRenderer(const QString& renderer) {

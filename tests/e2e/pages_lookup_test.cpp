@@ -211,7 +211,7 @@ TEST_F(LookupTool, RunsSideBySideWithOneHome) {
     }
     for (int i = 0; i < kRuns; ++i) {
         int status = 0;
-        ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
+        ASSERT_TRUE(kelmar::testing::WaitChild(children[i], &status, "a look-up run side by side"));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "run " << i << ": " << readPage((home / ("err" + std::to_string(i))).string());
         const ToolRun alone =

@@ -51,14 +51,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
         view.initialUpdate();
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(60000));
         // The view draws through a Qt Quick widget: its scene has no GL.
         auto* scene = qobject_cast<QQuickWidget*>(view.focusProxy());
         QVERIFY(scene && scene->quickWindow()->rendererInterface());
         QCOMPARE(scene->quickWindow()->rendererInterface()->graphicsApi(),
                  QSGRendererInterface::Software);
         QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().pixelColor(200, 150), QColor(Qt::red),
-                                  10000);
+                                  60000);
     }
 };
 

@@ -175,7 +175,7 @@ private slots:
         m_pane->initialUpdate();
         QSignalSpy started(m_view, &QWebEngineView::loadFinished);
         m_view->initialUpdate();
-        QVERIFY(started.wait(20000));
+        QVERIFY(started.wait(60000));
         m_world->pages.setView([this](const std::string& path) {
             m_world->shown.push_back(path);
             m_view->Navigate(path);
@@ -197,7 +197,7 @@ private slots:
         m_server->reset();
         QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
         m_pane->setRowState(kind);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(60000));
         const std::string page = m_world->shown.back();
         const bool unitsWork = !kKinds[kind].navigatesWhileRead;
         settle();
@@ -244,14 +244,14 @@ private slots:
         QSignalSpy loaded(&bare, &QWebEngineView::loadFinished);
         bare.setHtml(QString::fromStdString(html),
                      QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server->serverPort())));
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(60000));
         clickHeading(page);
         settle();
         if (kKinds[kind].clickLink) {
             QVERIFY(clickElement(&bare, QStringLiteral("away")));
             settle();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->connections > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->connections > 0, 60000);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,9 @@
 #include "render/template_store.h"
 #include "tools/kelmar_lookup/article_commands.h"
 #include "tools/kelmar_lookup/form_commands.h"
+#include "tools/kelmar_lookup/lookup_session.h"
 #include "tools/kelmar_lookup/plain_text.h"
+#include "tools/kelmar_lookup/stardict.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ constexpr std::string_view kUsage =
     "             apostrophe not counting); when it is none, the nearest headwords\n"
     "             on standard error and exit code 1\n"
     "  --nearest  the article the program's search lands on for TEXT\n"
+    "       kelmar-lookup [--program-dir DIR] [--cd DIR] --stardict FOLDER [--dict D]\n"
     "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
     "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n"
     "       kelmar-lookup [--program-dir DIR] [--cd DIR] --in-articles WORD\n"
@@ -65,6 +69,7 @@ struct Options {
     std::string outFile;
     bool text = false;
     kelmar::lookup::FormOptions forms;
+    std::string stardict;  // the folder of a StarDict export
 };
 
 struct UsageError {
@@ -135,6 +140,7 @@ constexpr KnownOption kOptionTable[] = {
          o.forms.limit = *n;
      }},
     {"--json", false, [](Options& o, const std::string&) { o.forms.json = true; }},
+    {"--stardict", true, [](Options& o, const std::string& v) { o.stardict = v; }},
 };
 
 Options parse(int argc, char** argv) {
@@ -155,6 +161,11 @@ Options parse(int argc, char** argv) {
     }
     const int chosen =
         int(o.row.has_value()) + int(o.word.has_value()) + int(o.nearest.has_value()) + int(o.all);
+    if (!o.stardict.empty()) {
+        if (chosen != 0 || o.inArticles || o.forms.active() || o.text || !o.outFile.empty())
+            throw UsageError{"--stardict goes with --dict only"};
+        return o;
+    }
     if (o.inArticles) {
         if (chosen != 0 || o.forms.active() || o.forms.limit >= 0 || !o.outFile.empty() || o.text)
             throw UsageError{"--in-articles goes with --dict and --json only"};
@@ -188,53 +199,28 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// What a run reads: the index files and the database, connected by the file's
+// What a run reads: the index files and the database, read by the file's
 // path rather than through the user's data source, so runs side by side (and
 // a running program) never rewrite each other's registration. Pages are
 // composed in memory.
-class Session {
+class Session : public kelmar::lookup::LookupSession {
 public:
-    explicit Session(const Options& o) : m_pages(kelmar::render::PageFiles::InMemory{}) {
-        using namespace kelmar;
-        const std::string programDir =
-            WithSlash(o.programDir.empty() ? ownFolder() : o.programDir);
+    explicit Session(const Options& o) : LookupSession(programDirOf(o), cdDirOf(o)) {
+        // The form index, when it is built, reads through the same connection.
+        kelmar::db::UseProcessDatabase(databaseRoad());
+    }
+
+private:
+    static std::string programDirOf(const Options& o) {
+        return o.programDir.empty() ? ownFolder() : o.programDir;
+    }
+    static std::string cdDirOf(const Options& o) {
         std::string cd = o.cdDir;
         if (cd.empty())
             if (const char* env = std::getenv("KELMAR_CD")) cd = env;
         if (cd.empty()) throw UsageError{"no disc folder: give --cd or set KELMAR_CD"};
-        const std::string database = WithSlash(cd) + db::kDatabaseFileName;
-        if (access(database.c_str(), R_OK) != 0) throw Failure{"missing file " + database};
-        m_database = database;
-        m_programDir = programDir;
-        if (!m_index.Open(programDir, index::IndexFiles::Locking::Shared))
-            throw Failure{"cannot open the index files in " + programDir};
-        db::UseConnectString(db::fileConnectString(database));
-        render::LoadTemplates();
-        m_pages.setView([this](const std::string&) { m_shown = &m_pages.memoryPage(); });
+        return cd;
     }
-    ~Session() { kelmar::render::ReleaseTemplates(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    kelmar::index::IndexFiles& index() { return m_index; }
-    const std::string& database() const { return m_database; }
-    const std::string& programDir() const { return m_programDir; }
-    kelmar::render::LookupRoad& road() { return m_road; }
-
-    // The page of row in mode, or nullptr when the road shows none (the
-    // headword's phraseological units are missing). Valid until the next call.
-    const std::string* page(int row, DictionaryMode mode) {
-        m_shown = nullptr;
-        m_road.SelectRow(row, mode);
-        return m_shown;
-    }
-
-private:
-    std::string m_database, m_programDir;
-    kelmar::index::IndexFiles m_index;
-    kelmar::render::PageFiles m_pages;
-    kelmar::render::LookupRoad m_road{m_index, kelmar::db::Records(), m_pages};
-    const std::string* m_shown = nullptr;
 };
 
 // Standard output, or the file --out names, opened at the first write so a
@@ -284,7 +270,7 @@ std::optional<int> headwordRow(Session& session, const std::string& typed) {
     const std::string spelling = index::TypedSpelling(typed);
     const std::string key = index::SpellingKey(spelling);
     if (key.empty()) return std::nullopt;
-    const auto landing = session.road().SearchRow(spelling);
+    const auto landing = session.searchRowSpelt(spelling);
     if (!landing) return std::nullopt;
     const std::string code = LetterCode(spelling);
     for (int row = *landing; row < session.index().rowCount(); ++row) {
@@ -326,27 +312,14 @@ int lookUpOne(const Options& o, Session& session, Output& out) {
         if (row < 0 || row >= count)
             throw Failure{"row " + std::to_string(row) + " is outside the list (0 to " +
                           std::to_string(count - 1) + ")"};
-        db::Records().CNom.Open("nom");
     } else if (o.nearest) {
-        db::Records().CNom.Open("nom");
-        const auto found = session.road().SearchRow(text::TypedToWindows1251Utf8(*o.nearest));
+        const auto found = session.searchRow(*o.nearest);
         if (!found) throw Failure{"no headword to select for \"" + *o.nearest + "\""};
         row = *found;
     } else {
-        db::Records().CNom.Open("nom");
         const auto found = headwordRow(session, *o.word);
         if (!found) return notAHeadword(session, *o.word);
         row = *found;
-    }
-    if (o.mode == DictionaryMode::Paradigm) {
-        // Only the one paradigm table of the headword's type: every
-        // connection reads the schema anew.
-        db::CRecordset& nom = db::Records().CNom;
-        nom.SetFilter(db::articleFilter(session.index().ReadArticleNumber(row)));
-        nom.Requery();
-        const int type = nom.Long(db::nom::Field5);
-        if (db::CRecordset* set = db::Records().paradigm(type))
-            set->Open(db::paradigmTable(type).table);
     }
     const std::string* page = session.page(row, o.mode);
     if (!page) throw Failure{"no page: the headword's phraseological units are missing"};
@@ -357,10 +330,7 @@ int lookUpOne(const Options& o, Session& session, Output& out) {
 // Every article of the dictionary in row order; rows without one are left out.
 void exportAll(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
-    if (o.mode == DictionaryMode::Paradigm)
-        db::OpenParadigmSets(db::Records());
-    else
-        db::Records().CNom.Open("nom");
+    if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
     const std::optional<index::Dictionary> dictionary = articleDictionary(o.mode);
     const int count = session.index().rowCount();
     std::string line;
@@ -402,8 +372,38 @@ int answerInArticles(const Options& o, Session& session, Output& out) {
     return code;
 }
 
+// --stardict: the dictionary as StarDict files, the paradigms' forms in .syn.
+void exportStarDict(const Options& o, Session& session) {
+    using namespace kelmar;
+    struct Book {
+        DictionaryMode mode;
+        const char* name;
+        const char* title;
+        std::optional<index::Dictionary> articles;
+    };
+    static const Book kBooks[] = {
+        {DictionaryMode::Paradigm, "paradigm", "Парадигма", std::nullopt},
+        {DictionaryMode::Transcription, "transcription", "Транскрипція", std::nullopt},
+        {DictionaryMode::Phraseology, "phraseology", "Фразеологія", index::Dictionary::Phraseology},
+        {DictionaryMode::Synonyms, "synonyms", "Синонімія", index::Dictionary::Synonyms},
+        {DictionaryMode::Antonyms, "antonyms", "Антонімія", index::Dictionary::Antonyms},
+    };
+    const Book& book = *std::find_if(std::begin(kBooks), std::end(kBooks),
+                                     [&](const Book& b) { return b.mode == o.mode; });
+    if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
+    const auto articles = lookup::CollectArticles(
+        session.index(), book.articles ? &*book.articles : nullptr,
+        [&](int row) { return session.page(row, o.mode); });
+    lookup::WriteStarDict(o.stardict, std::string("orvelia-") + book.name,
+                          std::string("Орвелія: ") + book.title, articles, lookup::ParadigmForms());
+}
+
 int run(const Options& o) {
     Session session(o);
+    if (!o.stardict.empty()) {
+        exportStarDict(o, session);
+        return 0;
+    }
     Output out(o.outFile);
     if (o.inArticles) {
         const int code = answerInArticles(o, session, out);
@@ -438,6 +438,8 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const Failure& e) {
         std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n';
+    } catch (const kelmar::lookup::SessionError& e) {
+        std::cerr << "kelmar-lookup: " << oneLine(e.what()) << '\n';
     } catch (const kelmar::DatabaseError& e) {
         std::cerr << "kelmar-lookup: database error: " << oneLine(e.what()) << '\n';
     } catch (const std::exception& e) {
