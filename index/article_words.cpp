@@ -69,6 +69,8 @@ struct KeyRecord {
 };
 
 constexpr std::uint32_t kNoRow = UINT32_MAX;
+// The place of a unit the page leaves out (its article record is missing).
+constexpr int kNoPlace = 0xFFFF;
 
 std::uint64_t aligned(std::uint64_t at) { return at + (8 - at % 8) % 8; }
 
@@ -555,9 +557,15 @@ bool ArticleWordsBuilder::State::step(Clock::time_point deadline) {
                 ++nextLitera;
                 if (Clock::now() >= deadline) return false;
             }
+            // The page numbers the units whose article is there, in this order.
+            placeOfRow.clear();
             for (Unit& u : units) {
                 const auto it = phraseArticles.find({u.litera, u.article});
-                if (it == phraseArticles.end()) continue;
+                if (it == phraseArticles.end()) {
+                    u.place = kNoPlace;
+                    continue;
+                }
+                u.place = placeOfRow[u.row]++;
                 u.headwords.insert(u.headwords.end(), it->second.headwords.begin(),
                                    it->second.headwords.end());
                 std::sort(u.headwords.begin(), u.headwords.end());

@@ -42,7 +42,7 @@ std::string ArticleWordsCachePath(const std::string& databasePath);
 struct ArticleHit {
     Dictionary dictionary = Dictionary::Phraseology;
     int row = 0;        // the headword the unit or article is filed under
-    int place = 0;      // the unit's place among that headword's units, from 0
+    int place = 0;      // the unit's place on the headword's page, from 0 (0xFFFF: not on it)
     std::int32_t article = 0;  // its record: the ID in FArticle<litera>, ASin or AAnt
     int litera = 0;            // the letter of the FArticle table (phraseology)
     std::string title;  // Windows-1251, stress marks as double quotes

@@ -88,8 +88,10 @@ void CFindForm::setWordAids(const index::ArticleWords* words, const index::Sugge
 }
 
 // The groups after the forms' lines: the suggestions for a word that is no
-// headword and no form, then the units holding a form of it.
-void CFindForm::addWordAidLines(const std::string& code, bool isForm) {
+// headword and leads to no other headword's form (a form of the headword the
+// search lands on, but for its apostrophe, is such a word), then the units
+// holding a form of it.
+void CFindForm::addWordAidLines(const std::string& code, bool formLines) {
     const std::string typed = m_box->text().toStdString();
     auto heading = [this](const char* text) {
         auto* item = new QListWidgetItem(QString::fromUtf8(text));
@@ -107,7 +109,7 @@ void CFindForm::addWordAidLines(const std::string& code, bool isForm) {
         m_unitPlaces.push_back(place);
     };
     m_unitPlaces.resize(m_formRows.size(), -1);
-    if (m_suggester && !isForm && !m_suggester->FindHeadword(typed)) {
+    if (m_suggester && !formLines && !m_suggester->FindHeadword(typed)) {
         const std::vector<index::Suggestion> near = m_suggester->Suggest(typed);
         if (!near.empty()) heading("Можливо, ви шукали: …");
         for (const index::Suggestion& s : near) line(render::UkrToUtf8(s.headword), s.row, -1);
@@ -152,7 +154,6 @@ void CFindForm::updateFormList() {
         }
         cells.back().push_back(hit.cell);
     }
-    const bool isForm = !m_forms->Find(code).empty();
     if (rows.empty() && !m_words && !m_suggester) return;
     if (!m_formList) {
         m_formList = new QListWidget(window());
@@ -175,7 +176,7 @@ void CFindForm::updateFormList() {
         m_formList->addItem(QString::fromStdString(line));
         m_formRows.push_back(rows[i]);
     }
-    addWordAidLines(code, isForm);
+    addWordAidLines(code, !rows.empty());
     if (m_formRows.empty()) return;
     m_formList->setCurrentRow(-1);
     placeFormList();

@@ -73,12 +73,13 @@ public:
     const std::vector<int>& formListRows() const { return m_formRows; }
 
     // Two more groups of the list, once the form index is ready: "Можливо,
-    // ви шукали: …" (up to five headwords near a typed word that is neither
-    // a headword nor a form) and "У фразеологізмах: …" (the units holding a
+    // ви шукали: …" (up to five headwords near a typed word that is no
+    // headword and gave the forms no line) and "У фразеологізмах: …" (the units holding a
     // form of the word; Enter asks for the unit with unitRequested). Their
     // headings are lines of the list with the row -1.
     void startWordAids();
     void setWordAids(const index::ArticleWords* words, const index::Suggester* suggester);
+    bool wordAidsReady() const { return m_suggester != nullptr; }
 
 signals:
     // Command 32778: the frame opens the settings dialog.
@@ -101,7 +102,7 @@ private:
     void chooseForm(int line);
     // Keys for the open list; true when the key was the list's.
     bool formListKey(int key);
-    void addWordAidLines(const std::string& code, bool isForm);
+    void addWordAidLines(const std::string& code, bool formLines);
     int nextChoosableLine(int from, int step) const;
 
     PaneContext& m_ctx;

@@ -154,6 +154,28 @@ void BM_ArticleWordsBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ArticleWordsBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The program's way: slices of 8 ms at idle time; the longest is what a
+// selection may wait for it.
+void BM_ArticleWordsBuildInSlices(benchmark::State& state) {
+    World& w = world();
+    const std::string path = (fs::path(WORDS_BENCH_TMP) / "words-sliced.idx").string();
+    double longest = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        kelmar::index::ArticleWordsBuilder builder(w.source, w.forms, path);
+        for (bool done = false; !done;) {
+            const Clock::time_point t0 = Clock::now();
+            done = builder.Step(std::chrono::milliseconds(8));
+            longest = std::max(longest,
+                               std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            ++slices;
+        }
+    }
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["slices"] = slices;
+}
+BENCHMARK(BM_ArticleWordsBuildInSlices)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A look-up of a typed word through the form index to the units holding it:
 // headwords of random rows, a form of them, and words that are no form.
 void BM_ArticleWordsLookUp(benchmark::State& state) {

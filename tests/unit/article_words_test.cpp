@@ -3,6 +3,7 @@
 #include "index/article_words.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,49 @@ TEST_F(ArticleWordsSample, TheWordsOfAStoredText) {
     std::vector<std::string> shown;
     for (const std::string& w : got) shown.push_back(cp1251::ToUtf8(w));
     EXPECT_EQ(shown, (std::vector<std::string>{"Рука", "об", "руку", "ім'я", "п'ять", "шість"}));
+}
+
+// The page leaves out a unit whose article record is missing: the units
+// after it are opened by their place on the page, not in the table.
+TEST_F(ArticleWordsSample, AUnitWithoutItsArticleHasNoPlace) {
+    const std::vector<index::ArticleHit> all = words.Find(forms, "рука");
+    std::vector<index::ArticleHit> ofRuka;
+    for (const index::ArticleHit& hit : all)
+        if (hit.dictionary == Dictionary::Phraseology && hit.row == all.front().row) ofRuka.push_back(hit);
+    ASSERT_GE(ofRuka.size(), 2u);
+    EXPECT_EQ(ofRuka[0].place, 0);
+    EXPECT_EQ(ofRuka[1].place, 1);
+
+    const fs::path copy = root / "gap.mdb";
+    fs::copy_file(database(), copy, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+    const std::string sql = "DELETE FROM FArticle" + std::to_string(ofRuka[0].litera) +
+                            " WHERE ID = " + std::to_string(ofRuka[0].article);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = db::connectString();
+    db::UseConnectString(db::fileConnectString(copy.string()));
+    const index::FormIndexSource gapSource =
+        index::DescribeFormIndexSource(copy.string(), ORVELIA_PROGRAM_DIR);
+    const fs::path path = root / "gap-words.idx";
+    index::BuildArticleWords(gapSource, forms, path.string());
+    db::UseConnectString(before);
+    ArticleWords gap;
+    ASSERT_EQ(gap.Open(path.string(), gapSource), ArticleWords::OpenResult::Ok);
+    int checked = 0;
+    for (const index::ArticleHit& hit : gap.Find(forms, "рука")) {
+        if (hit.dictionary != Dictionary::Phraseology || hit.row != ofRuka[0].row) continue;
+        if (hit.article == ofRuka[0].article && hit.litera == ofRuka[0].litera) {
+            EXPECT_EQ(hit.place, 0xFFFF);
+            ++checked;
+        }
+        if (hit.article == ofRuka[1].article && hit.litera == ofRuka[1].litera) {
+            EXPECT_EQ(hit.place, 0);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2);
 }
 
 TEST_F(ArticleWordsSample, AFileNotToTrust) {
