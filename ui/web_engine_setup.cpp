@@ -52,9 +52,14 @@ void PrepareWebEngine() {
     // The engine's sandbox refuses to run as root.
     if (geteuid() == 0) addEngineFlag("--no-sandbox");
     // Pages have no peers: the request filter never sees WebRTC's own
-    // sockets (STUN, TURN), so none are opened. Without a proxy this leaves
-    // WebRTC no UDP at all; the view's page also takes the constructors away.
+    // sockets (STUN, TURN). This engine cannot switch WebRTC off, so it gets
+    // no UDP, and its TCP goes to a proxy that is not there (a port only root
+    // may listen on, loopback included). The pages load from our scheme and
+    // files, which never use a proxy; the view's page also takes the
+    // constructors away.
     addEngineFlag("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    addEngineFlag("--proxy-server=http://127.0.0.1:1");
+    addEngineFlag("--proxy-bypass-list=<-loopback>");
 }
 
 bool IsSoftwareRenderer(const QString& renderer) {

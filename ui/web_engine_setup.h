@@ -7,8 +7,8 @@
 namespace kelmar::ui {
 
 // Before the QApplication exists: the page scheme, the GL context sharing
-// the engine needs, quiet logging, no UDP for WebRTC and, as root,
-// --no-sandbox.
+// the engine needs, quiet logging, no UDP and no direct TCP for WebRTC and,
+// as root, --no-sandbox.
 void PrepareWebEngine();
 
 // After the QApplication, before the first page (the view calls it): where
