@@ -67,7 +67,8 @@ void PagePolicy::allowFile(const QString& path) {
 bool PagePolicy::allowsPage(const QUrl& url) const {
     const QString path = localPath(url);
     if (path.isEmpty()) return false;
-    return m_pages.contains(QFileInfo(path).absoluteFilePath()) || m_pages.contains(canonical(path));
+    return m_pages.contains(QFileInfo(path).absoluteFilePath()) ||
+           m_pages.contains(canonical(path));
 }
 
 bool PagePolicy::allowsFile(const QString& path) const {

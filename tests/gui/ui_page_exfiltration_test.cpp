@@ -226,10 +226,10 @@ private slots:
         kelmar::testing::writeFile(m_runtime + "secret.txt", "SECRET-IN-RUNTIME-DIR\n");
 
         m_pages = std::make_unique<kelmar::render::PageFiles>(m_pageDir);
-        m_road = std::make_unique<kelmar::render::LookupRoad>(m_world->index,
-                                                              kelmar::db::Records(), *m_pages);
-        m_context = std::make_unique<kelmar::ui::PaneContext>(kelmar::ui::PaneContext{
-            m_world->index, *m_road, kelmar::db::Records(), m_mode});
+        m_road = std::make_unique<kelmar::render::LookupRoad>(m_world->index, kelmar::db::Records(),
+                                                              *m_pages);
+        m_context = std::make_unique<kelmar::ui::PaneContext>(
+            kelmar::ui::PaneContext{m_world->index, *m_road, kelmar::db::Records(), m_mode});
         m_context->cdRoot = m_world->cdRoot;
         m_context->reportError = [this](const std::exception& e) {
             m_world->errors.push_back(e.what());
@@ -313,12 +313,14 @@ private slots:
         const QString tcp = QString::number(m_listeners.tcp.serverPort());
         QTest::newRow("stun") << QStringLiteral("{urls: 'stun:127.0.0.1:%1'}").arg(udp);
         QTest::newRow("turn over udp")
-            << QStringLiteral("{urls: 'turn:127.0.0.1:%1?transport=udp', username: 'u', "
-                              "credential: 'x'}")
+            << QStringLiteral(
+                   "{urls: 'turn:127.0.0.1:%1?transport=udp', username: 'u', "
+                   "credential: 'x'}")
                    .arg(udp);
         QTest::newRow("turn over tcp")
-            << QStringLiteral("{urls: 'turn:127.0.0.1:%1?transport=tcp', username: 'u', "
-                              "credential: 'x'}")
+            << QStringLiteral(
+                   "{urls: 'turn:127.0.0.1:%1?transport=tcp', username: 'u', "
+                   "credential: 'x'}")
                    .arg(tcp);
     }
     void theEngineOpensNoUdpForAPeer() {
@@ -339,9 +341,9 @@ private slots:
         QVERIFY(evaluate(QStringLiteral("document.getElementById('marker') !== null")).toBool());
         QCOMPARE(evaluate(QStringLiteral("typeof MakeT")).toString(), QStringLiteral("function"));
         QVERIFY(evaluate(QStringLiteral("document.title")).toString() != QLatin1String("ran"));
-        QCOMPARE(evaluate(QStringLiteral("document.querySelectorAll('script[nonce]').length"))
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            evaluate(QStringLiteral("document.querySelectorAll('script[nonce]').length")).toInt(),
+            1);
     }
 
     // The page may read its own folder (its own files) and nothing beside it.

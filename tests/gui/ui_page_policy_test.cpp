@@ -25,8 +25,8 @@
 #include "ui/page_policy.h"
 #include "ui/page_scheme.h"
 
-using kelmar::testing::UiWorld;
 using kelmar::testing::UiWord;
+using kelmar::testing::UiWorld;
 using kelmar::ui::CKelmarView;
 using kelmar::ui::CTrGr;
 using kelmar::ui::PagePolicy;
@@ -66,7 +66,7 @@ public:
 
 struct Kind {
     const char* name;
-    const char* html;  // %1 stands for http://127.0.0.1:PORT
+    const char* html;        // %1 stands for http://127.0.0.1:PORT
     bool clickLink = false;  // the link #away is clicked once the unit is open
     // A script that navigates while the page is read: the engine stops
     // reading the page when the navigation is refused, so the page's own
@@ -84,15 +84,20 @@ constexpr Kind kKinds[] = {
     {"link", "<a id=\"away\" href=\"%1/page.html\">далі в мережу</a>", true},
     {"fetch", "<script>fetch('%1/fetch').catch(function () {});</script>"},
     {"window.open", "<script>window.open('%1/popup.html');</script>"},
-    {"websocket", "<script>try { new WebSocket('%1/socket'.replace('http', 'ws')); } "
-                  "catch (e) {}</script>"},
+    {"websocket",
+     "<script>try { new WebSocket('%1/socket'.replace('http', 'ws')); } "
+     "catch (e) {}</script>"},
     {"background", "<div style=\"background-image: url('%1/back.png')\">тло</div>"},
-    {"web font", "<style>@font-face { font-family: Far; src: url('%1/far.ttf'); } "
-                 ".far { font-family: Far; }</style><span class=\"far\">шрифт</span>"},
-    {"form", "<form action=\"%1/form\" method=\"post\"><input name=\"a\" value=\"b\"></form>"
-             "<script>document.forms[document.forms.length - 1].submit();</script>"},
-    {"form by click", "<form action=\"%1/form\"><input id=\"away\" type=\"submit\" value=\"надіслати\">"
-                      "</form>", true},
+    {"web font",
+     "<style>@font-face { font-family: Far; src: url('%1/far.ttf'); } "
+     ".far { font-family: Far; }</style><span class=\"far\">шрифт</span>"},
+    {"form",
+     "<form action=\"%1/form\" method=\"post\"><input name=\"a\" value=\"b\"></form>"
+     "<script>document.forms[document.forms.length - 1].submit();</script>"},
+    {"form by click",
+     "<form action=\"%1/form\"><input id=\"away\" type=\"submit\" value=\"надіслати\">"
+     "</form>",
+     true},
     {"location", "<script>location.href = '%1/moved.html';</script>", false, true},
     {"meta refresh", "<meta http-equiv=\"refresh\" content=\"0; url=%1/refresh.html\">"},
     {"beacon", "<script>navigator.sendBeacon('%1/beacon', 'x');</script>"},
@@ -108,9 +113,9 @@ std::vector<UiWord> hostileWords(const QString& server) {
         headword += "б";
         UiWord w{headword, 600 + int(words.size()), true};
         const QString html = QString::fromUtf8(kind.html).arg(server);
-        w.units = {{std::string("unit ") + kind.name,
-                    "<p id=\"marker\">стаття</p>" + html.toStdString()},
-                   {"друга одиниця", "<p>тиха стаття</p>"}};
+        w.units = {
+            {std::string("unit ") + kind.name, "<p id=\"marker\">стаття</p>" + html.toStdString()},
+            {"друга одиниця", "<p>тиха стаття</p>"}};
         words.push_back(w);
     }
     return words;
@@ -148,8 +153,8 @@ std::vector<UiWord> ruleWords(std::string headword, int firstArticle) {
         headword += "б";
         UiWord w{headword, firstArticle + int(words.size()), true};
         const QString html = QString::fromUtf8(kind.html).arg(QString::fromStdString(worldDir()));
-        w.units = {{std::string("rule ") + kind.name,
-                    "<p id=\"marker\">стаття</p>" + html.toStdString()}};
+        w.units = {
+            {std::string("rule ") + kind.name, "<p id=\"marker\">стаття</p>" + html.toStdString()}};
         words.push_back(w);
     }
     return words;
@@ -160,10 +165,11 @@ std::vector<UiWord> ruleWords(std::string headword, int firstArticle) {
 struct RuleTree {
     explicit RuleTree(const std::string& base) : root(base + "rules/") {
         fs::remove_all(root);
-        for (const char* d : {"x/a/sub", "x/ab", "outside", "disc"}) fs::create_directories(root + d);
-        for (const char* f : {"x/a/page.htm", "x/a/pic.png", "x/a/sub/deep.png", "x/ab/secret.txt",
-                              "x/secret.txt", "outside/secret.txt", "outside/font.ttf",
-                              "outside/other.ttf", "disc/k.htm"})
+        for (const char* d : {"x/a/sub", "x/ab", "outside", "disc"})
+            fs::create_directories(root + d);
+        for (const char* f :
+             {"x/a/page.htm", "x/a/pic.png", "x/a/sub/deep.png", "x/ab/secret.txt", "x/secret.txt",
+              "outside/secret.txt", "outside/font.ttf", "outside/other.ttf", "disc/k.htm"})
             kelmar::testing::writeFile(root + f, "x");
         fs::create_symlink(root + "outside/secret.txt", root + "x/a/link-out");
         fs::create_directory_symlink(root + "outside", root + "x/a/dir-out");
@@ -321,11 +327,10 @@ private slots:
         QTest::newRow("the folder above") << page << t("x/secret.txt") << false;
         QTest::newRow("dot dot out of the folder") << page << t("x/a/../ab/secret.txt") << false;
         QTest::newRow("a link in the folder pointing out") << page << t("x/a/link-out") << false;
-        QTest::newRow("a folder link pointing out") << page << t("x/a/dir-out/secret.txt")
-                                                    << false;
+        QTest::newRow("a folder link pointing out") << page << t("x/a/dir-out/secret.txt") << false;
         QTest::newRow("a link in the folder pointing in") << page << t("x/a/link-in") << true;
-        QTest::newRow("the folder by a link to it") << QStringList{t("alias/page.htm")}
-                                                    << t("x/a/pic.png") << true;
+        QTest::newRow("the folder by a link to it")
+            << QStringList{t("alias/page.htm")} << t("x/a/pic.png") << true;
         QTest::newRow("a missing file") << page << t("x/a/none.png") << false;
         QTest::newRow("no page shown yet") << QStringList{} << t("x/a/pic.png") << false;
         QTest::newRow("a start page whose folder is missing")
@@ -413,12 +418,14 @@ private slots:
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<int>("ownScriptAt");  // -1: none gets the nonce
         QTest::addColumn<QStringList>("handlers");
-        const QByteArray tail = "</div>\r\n</font></body>\r\n<style>x</style>\r\n<script>\r\n"
-                                "function MakeT(nom) {}\r\n</script>\r\n</html>";
+        const QByteArray tail =
+            "</div>\r\n</font></body>\r\n<style>x</style>\r\n<script>\r\n"
+            "function MakeT(nom) {}\r\n</script>\r\n</html>";
         const QByteArray heading =
             "<H4 onMouseOver=\"className='blueT'\" onClick=\"MakeT(2)\">x</H4>";
-        QTest::newRow("phraseology page") << QByteArray("<html><div>" + heading + tail) << 0
-                                          << QStringList{QStringLiteral("className='blueT'"), QStringLiteral("MakeT(2)")};
+        QTest::newRow("phraseology page")
+            << QByteArray("<html><div>" + heading + tail) << 0
+            << QStringList{QStringLiteral("className='blueT'"), QStringLiteral("MakeT(2)")};
         QTest::newRow("an article's script before the page's own")
             << QByteArray("<html><div><script>evil()</script>" + tail) << 1 << QStringList{};
         QTest::newRow("an article's handlers")
@@ -430,8 +437,8 @@ private slots:
         QTest::newRow("an article's script with attributes last")
             << QByteArray("<html><body><script src=\"x.js\"></script>\r\n</html>") << -1
             << QStringList{};
-        QTest::newRow("no script") << QByteArray("<html><body>x</body></html>") << -1
-                                   << QStringList{};
+        QTest::newRow("no script")
+            << QByteArray("<html><body>x</body></html>") << -1 << QStringList{};
     }
     void scriptPolicyRules() {
         QFETCH(QByteArray, page);
@@ -477,14 +484,14 @@ private slots:
         const QString loadedPicture = QStringLiteral(
             "(function (id) { var i = document.getElementById(id); "
             "return i ? (i.complete ? i.naturalWidth : -1) : -2; })('%1')");
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("own")))
-                                      .toInt(),
-                                  2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("own"))).toInt(), 2, 10000);
         if (evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("out"))).toInt() != -2) {
             settle();
             QCOMPARE(evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("out"))).toInt(), 0);
         }
-        if (evaluate(m_view->page(), QStringLiteral("!!document.getElementById('away')")).toBool()) {
+        if (evaluate(m_view->page(), QStringLiteral("!!document.getElementById('away')"))
+                .toBool()) {
             clickHeading(m_view->page());
             QVERIFY(clickElement(m_view, QStringLiteral("away")));
             settle();
