@@ -46,8 +46,9 @@ void PagePolicy::allowPage(const QString& path) {
     const QFileInfo info(path);
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty()) return;  // no such folder: nothing to load from it
-    // The root is no page's folder: it would open every file.
-    if (folder != QLatin1String("/")) {
+    // The root is no page's folder: it would open every file; nor is the
+    // working folder, where a page named without its folder would land.
+    if (info.isAbsolute() && folder != QLatin1String("/")) {
         const QString prefix = folder + QLatin1Char('/');
         if (!m_folders.contains(prefix)) m_folders.append(prefix);
     }
@@ -66,7 +67,8 @@ void PagePolicy::allowFile(const QString& path) {
 bool PagePolicy::allowsPage(const QUrl& url) const {
     const QString path = localPath(url);
     if (path.isEmpty()) return false;
-    return m_pages.contains(QFileInfo(path).absoluteFilePath()) || m_pages.contains(canonical(path));
+    return m_pages.contains(QFileInfo(path).absoluteFilePath()) ||
+           m_pages.contains(canonical(path));
 }
 
 bool PagePolicy::allowsFile(const QString& path) const {
