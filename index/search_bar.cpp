@@ -41,6 +41,7 @@ CFindForm::CFindForm(PaneContext& context, QWidget* parent) : QWidget(parent), m
 
     m_box = new QLineEdit(this);
     m_box->setObjectName(QStringLiteral("searchBox"));
+    m_box->setAccessibleName(QStringLiteral("Пошук слова"));
     m_box->setGeometry(dluX(this, 54), dluY(this, 4), dluX(this, 158), dluY(this, 12));
     m_box->installEventFilter(this);
     // No length limit: a long pasted text is searched from all its letters

@@ -155,6 +155,7 @@ void C3WaySplitterFrame::createPanes() {
     connect(m_list, &CTrGr::settingsRequested, this, &C3WaySplitterFrame::openSettings);
     connect(m_search, &CFindForm::settingsRequested, this, &C3WaySplitterFrame::openSettings);
     connect(m_list, &CTrGr::textTyped, m_search, &CFindForm::takeTypedText);
+    connect(m_view, &CKelmarView::searchRequested, m_search, &CFindForm::searchFor);
     connect(m_list, &CTrGr::dictionaryChanged, this, &C3WaySplitterFrame::refreshDictionaryButtons);
     connect(m_search, &CFindForm::formIndexMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
