@@ -109,6 +109,19 @@ void CFindForm::updateFormList() {
     placeFormList();
     m_formList->show();
     m_formList->raise();
+    describeFormList();
+}
+
+void CFindForm::describeFormList() {
+    // The box keeps the keyboard while the list is open: its description
+    // tells a screen reader that the list appeared and which line is lit.
+    QString text;
+    if (m_formList && m_formList->isVisible()) {
+        const int current = m_formList->currentRow();
+        text = current >= 0 ? m_formList->item(current)->text()
+                            : QStringLiteral("Форми інших слів: %1").arg(m_formList->count());
+    }
+    if (m_box->accessibleDescription() != text) m_box->setAccessibleDescription(text);
 }
 
 void CFindForm::placeFormList() {
@@ -126,6 +139,7 @@ void CFindForm::closeFormList() {
     if (!m_formList) return;
     m_formList->hide();
     m_formList->clear();
+    describeFormList();
 }
 
 void CFindForm::chooseForm(int line) {
@@ -145,9 +159,11 @@ bool CFindForm::formListKey(int key) {
     switch (key) {
         case Qt::Key_Down:
             m_formList->setCurrentRow(std::min(current + 1, m_formList->count() - 1));
+            describeFormList();
             return true;
         case Qt::Key_Up:
             m_formList->setCurrentRow(std::max(current - 1, 0));
+            describeFormList();
             return true;
         case Qt::Key_Escape:
             closeFormList();
