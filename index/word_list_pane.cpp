@@ -272,6 +272,7 @@ void CTrGr::onSelectionChanged(const QItemSelection& selected, const QItemSelect
 
 void CTrGr::selectRow(int row) {
     m_ranRow = row;
+    const bool hadFocus = m_list->hasFocus();
     m_list->setFocus();
     try {
         m_ctx.road.SelectRow(row, m_ctx.mode);
@@ -280,8 +281,9 @@ void CTrGr::selectRow(int row) {
         // on belongs to whoever asked for the selection (the search).
         ReportError(m_ctx, e);
     }
-    // The list took the focus after its row did: the row is told again.
-    announceCurrentRow();
+    // The list took the focus after its row did (a search, a cross-reference):
+    // the row is told again, last.
+    if (!hadFocus) announceCurrentRow();
 }
 
 void CTrGr::onTreeSelection() {
