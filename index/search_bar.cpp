@@ -44,6 +44,7 @@ CFindForm::CFindForm(PaneContext& context, QWidget* parent) : QWidget(parent), m
 
     m_box = new QLineEdit(this);
     m_box->setObjectName(QStringLiteral("searchBox"));
+    m_box->setAccessibleName(QStringLiteral("Пошук слова"));
     m_box->setGeometry(dluX(this, 54), dluY(this, 4), dluX(this, 158), dluY(this, 12));
     m_box->installEventFilter(this);
     // No length limit: a long pasted text is searched from all its letters
@@ -182,6 +183,19 @@ void CFindForm::updateFormList() {
     placeFormList();
     m_formList->show();
     m_formList->raise();
+    describeFormList();
+}
+
+void CFindForm::describeFormList() {
+    // The box keeps the keyboard while the list is open: its description
+    // tells a screen reader that the list appeared and which line is lit.
+    QString text;
+    if (m_formList && m_formList->isVisible()) {
+        const int current = m_formList->currentRow();
+        text = current >= 0 ? m_formList->item(current)->text()
+                            : QStringLiteral("Форми інших слів: %1").arg(m_formList->count());
+    }
+    if (m_box->accessibleDescription() != text) m_box->setAccessibleDescription(text);
 }
 
 void CFindForm::placeFormList() {
@@ -200,6 +214,7 @@ void CFindForm::closeFormList() {
     if (!m_formList) return;
     m_formList->hide();
     m_formList->clear();
+    describeFormList();
 }
 
 void CFindForm::chooseForm(int line) {
@@ -227,9 +242,11 @@ bool CFindForm::formListKey(int key) {
     switch (key) {
         case Qt::Key_Down:
             m_formList->setCurrentRow(nextChoosableLine(current, 1));
+            describeFormList();
             return true;
         case Qt::Key_Up:
             m_formList->setCurrentRow(nextChoosableLine(current, current < 0 ? 1 : -1));
+            describeFormList();
             return true;
         case Qt::Key_Escape:
             closeFormList();

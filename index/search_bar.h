@@ -98,6 +98,8 @@ private:
     void centreControls();
     void updateFormList();
     void closeFormList();
+    // The box's accessible description follows the open list.
+    void describeFormList();
     void placeFormList();
     void chooseForm(int line);
     // Keys for the open list; true when the key was the list's.

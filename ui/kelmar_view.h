@@ -14,6 +14,7 @@
 #include "index/pane_context.h"
 #include "ui/page_policy.h"
 
+class QMenu;
 class QWebChannel;
 
 namespace kelmar::ui {
@@ -49,9 +50,20 @@ public:
     // whether a reference was followed. Database errors go to the error report.
     bool followCrossReference(const std::string& html);
 
+    // The context menu while it is open (for tests); null otherwise.
+    QMenu* contextMenu() const { return m_contextMenu; }
+    // The context menu's "Шукати «text»": the selection looked up as a
+    // double-click does; text that follows nothing is searched instead.
+    void lookUpSelection(const QString& text);
+
 signals:
     // A double-click was looked at (followed or not), for tests and the frame.
     void crossReferenceChecked(bool followed);
+    // Text of the context menu's look-up that led nowhere: the frame searches it.
+    void searchRequested(const QString& text);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class CrossReferenceBridge;
@@ -61,6 +73,8 @@ private:
     // The wait-cursor level of a navigation ends exactly once: when its load
     // ends (loaded, failed, stopped) or a newer navigation replaces it.
     void beginNavigation(const QUrl& url);
+    // "word — dictionary" for a page of the ring; empty for other pages.
+    QString pageTitleFor(const QUrl& url) const;
     void endNavigation(const QUrl& url);
 
     struct PendingNavigation {
@@ -74,6 +88,7 @@ private:
     CTrGr* m_list = nullptr;
     QWebChannel* m_channel = nullptr;
     CrossReferenceBridge* m_bridge = nullptr;
+    QMenu* m_contextMenu = nullptr;
 };
 
 }  // namespace kelmar::ui

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -156,6 +157,15 @@ void C3WaySplitterFrame::createPanes() {
     connect(m_list, &CTrGr::settingsRequested, this, &C3WaySplitterFrame::openSettings);
     connect(m_search, &CFindForm::settingsRequested, this, &C3WaySplitterFrame::openSettings);
     connect(m_list, &CTrGr::textTyped, m_search, &CFindForm::takeTypedText);
+    connect(m_view, &CKelmarView::searchRequested, m_search, &CFindForm::searchFor);
+    // Where the keyboard is always shows: a frame round the control with the
+    // focus (the default button and the web view draw none of their own).
+    auto* focusFrame = new QFocusFrame(this);
+    focusFrame->setObjectName(QStringLiteral("focusFrame"));
+    connect(qApp, &QApplication::focusChanged, focusFrame, [this, focusFrame](QWidget*, QWidget* now) {
+        QWidget* target = now && m_view && m_view->isAncestorOf(now) ? m_view : now;
+        focusFrame->setWidget(target && isAncestorOf(target) ? target : nullptr);
+    });
     connect(m_list, &CTrGr::dictionaryChanged, this, &C3WaySplitterFrame::refreshDictionaryButtons);
     connect(m_search, &CFindForm::formIndexMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text); });

@@ -1,7 +1,10 @@
 // The article view in a real Qt WebEngine under Xvfb: the start page, page
 // files shown as HTML, the wait cursor, and the double-click cross-reference.
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <memory>
@@ -261,6 +264,111 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(levels() == 1, 15000);
         QTest::qWait(200);
         QCOMPARE(levels(), 1);
+        endWaitCursor();
+    }
+
+    // What assistive technology and the keyboard get of a page: its title
+    // names the word and the dictionary, its text is an editable body that
+    // nothing typed changes, and Enter on the word at the caret follows it.
+    void pagesForTheKeyboardAndScreenReaders() {
+        m_pane->onDictionaryCommand(kelmar::ui::kCommandSynonyms);
+        m_pane->clearRowState(m_pane->currentRow());
+        QVERIFY(showAndWait([this] { m_pane->setRowState(1); }));  // абетка
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("абетка — Синонімія"), 15000);
+        QCOMPARE(evaluate(QStringLiteral("document.body.isContentEditable")).toBool(), true);
+        const QString before = evaluate(QStringLiteral("document.body.innerHTML")).toString();
+        m_view->setFocus();
+        QWidget* target = m_view->focusProxy();
+        QTest::keyClicks(target, QStringLiteral("xyz"));
+        QTest::keyClick(target, Qt::Key_Backspace);
+        QTest::keyClick(target, Qt::Key_Delete);
+        QTest::qWait(300);
+        QCOMPARE(evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
+
+        // The caret inside "азбука" (marked 506: дім, row 5), then Enter.
+        QVERIFY(evaluate(QStringLiteral(R"(
+            (function () {
+              var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+              while (walker.nextNode()) {
+                var at = walker.currentNode.data.indexOf('азбука');
+                if (at < 0) continue;
+                var range = document.createRange();
+                range.setStart(walker.currentNode, at + 2);
+                window.getSelection().removeAllRanges();
+                window.getSelection().addRange(range);
+                return true;
+              }
+              return false;
+            })())")).toBool());
+        QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QCOMPARE(checked.at(0).at(0).toBool(), true);
+        QCOMPARE(m_pane->currentRow(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("дім — Синонімія"), 15000);
+    }
+
+    // The view's own menu, in Ukrainian: no navigation, no page source; the
+    // look-up follows the selected word as a double-click does.
+    void contextMenuIsTheProgramsOwn() {
+        QVERIFY(showAndWait([this] { m_pane->setRowState(1); }));  // абетка
+        QVERIFY(evaluate(QStringLiteral(R"(
+            (function () {
+              var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+              while (walker.nextNode()) {
+                var at = walker.currentNode.data.indexOf('азбука');
+                if (at < 0) continue;
+                var range = document.createRange();
+                range.setStart(walker.currentNode, at);
+                range.setEnd(walker.currentNode, at + 6);
+                window.getSelection().removeAllRanges();
+                window.getSelection().addRange(range);
+                return true;
+              }
+              return false;
+            })())")).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedText(), QStringLiteral("азбука"), 15000);
+        QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
+        QStringList texts;
+        QAction* lookUp = nullptr;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QMenu* menu = m_view->contextMenu();
+            if (!menu || !menu->isVisible()) return;
+            poll.stop();
+            for (QAction* a : menu->actions()) {
+                texts << a->text();
+                if (a->text().startsWith(QStringLiteral("Шукати"))) lookUp = a;
+            }
+            // Chosen while the menu is open, as a user does.
+            if (lookUp) lookUp->trigger();
+            menu->close();
+        });
+        poll.start();
+        // A right click on the selected word: the engine asks the view for its menu.
+        const QVariantList xy = evaluate(QStringLiteral(R"(
+            (function () {
+              var r = window.getSelection().getRangeAt(0).getBoundingClientRect();
+              return [r.left + r.width / 2, r.top + r.height / 2];
+            })())")).toList();
+        QCOMPARE(xy.size(), 2);
+        const QPointF at(xy[0].toDouble(), xy[1].toDouble());
+        QWidget* target = m_view->focusProxy();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, at, target->mapToGlobal(at), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &click);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 15000);
+        QCOMPARE(texts, (QStringList{QStringLiteral("Копіювати"), QStringLiteral("Виділити все"),
+                                     QStringLiteral("Шукати «азбука»")}));
+        QVERIFY(lookUp);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QCOMPARE(checked.at(0).at(0).toBool(), true);
+        QCOMPARE(m_pane->currentRow(), 5);
+        QVERIFY(m_world->errors.empty());
         endWaitCursor();
     }
 

@@ -62,6 +62,49 @@ private slots:
         QVERIFY(m_frame->dictionaryBar()->isVisible());
     }
 
+    // Where the keyboard is shows: the region of a control (and a few pixels
+    // round it) looks different with the focus than without it.
+    void focusIsVisibleOnEveryControl_data() {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"searchBox", "searchButton", "alphabetTree", "wordList",
+                                 "articleView"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void focusIsVisibleOnEveryControl() {
+        QFETCH(QString, control);
+        auto* widget = m_frame->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        // The focus elsewhere: on the status bar's side, the list or the box.
+        QWidget* elsewhere = control == QStringLiteral("searchBox")
+                                 ? static_cast<QWidget*>(m_frame->searchBar()->searchButton())
+                                 : m_frame->searchBar()->searchBox();
+        const QRect area = QRect(widget->mapTo(m_frame, QPoint(0, 0)), widget->size())
+                               .adjusted(-4, -4, 4, 4)
+                               .intersected(m_frame->rect());
+        const auto shot = [&] {
+            QTest::qWait(100);
+            return m_frame->grab(area).toImage();
+        };
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(elsewhere->hasFocus());
+        const QImage without = shot();
+        QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        const QImage with = shot();
+        // A frame round the control, not what the control draws inside itself
+        // (a caret blinks there).
+        const QRect inside = QRect(widget->mapTo(m_frame, QPoint(0, 0)), widget->size())
+                                 .adjusted(2, 2, -2, -2)
+                                 .translated(-area.topLeft());
+        bool framed = false;
+        for (int y = 0; y < with.height() && !framed; ++y)
+            for (int x = 0; x < with.width() && !framed; ++x)
+                framed = !inside.contains(x, y) && with.pixel(x, y) != without.pixel(x, y);
+        QVERIFY(framed);
+        m_frame->searchBar()->searchBox()->setFocus(Qt::TabFocusReason);
+    }
+
     // Every separator stands inside the menu's frame, where it is drawn and
     // seen, also the one that leads the Файл menu.
     void separatorsAreDrawnInsideTheMenu_data() {
