@@ -494,8 +494,24 @@ private slots:
 
     // `kelmar WORD` searches the word at its first start; a second copy with
     // a word hands it over, ends with 18, and the running copy searches it.
+    // Long words (the search skips what is not a letter, so a tail of digits
+    // leaves the word's page) change neither the program folder nor the
+    // hand-over.
+    void aWordAtStartAndInTheHandOver_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("firstTail");
+        QTest::addColumn<int>("secondTail");
+        QTest::newRow("short words") << "w1" << 0 << 0;
+        QTest::newRow("a command line over 1999 bytes") << "w2" << 3000 << 0;
+        QTest::newRow("a word over 4096 bytes handed over") << "w3" << 0 << 100000;
+    }
+
     void aWordAtStartAndInTheHandOver() {
-        const std::string dir = m_dir + "words/";
+        QFETCH(QString, folder);
+        QFETCH(int, firstTail);
+        QFETCH(int, secondTail);
+        const std::string dir = m_dir + folder.toStdString() + "/";
+        fs::remove_all(dir);
         QVERIFY(buildSynthetic(dir + "set", 200));
         const std::string program = dir + "set/program/";
         fs::copy_file(KELMAR_EXE, program + "kelmar");
@@ -519,8 +535,8 @@ private slots:
             p->setProcessEnvironment(env);
             p->setProgram(QString::fromStdString(program + "kelmar"));
         }
-        first.setArguments({QString::fromStdString(firstWord)});
-        second.setArguments({QString::fromStdString(secondWord)});
+        first.setArguments({QString::fromStdString(firstWord + std::string(firstTail, '1'))});
+        second.setArguments({QString::fromStdString(secondWord + std::string(secondTail, '1'))});
         first.start();
         QVERIFY2(first.waitForStarted(60000), "the first copy did not start");
         QTRY_VERIFY2_WITH_TIMEOUT(aPageShows(runtime, firstWord),

@@ -499,4 +499,9 @@ TEST(ProgramDirectory, TheRuleOfQuotesAndTheLastSeparator) {
     };
     for (const auto& c : cases) EXPECT_EQ(kelmar::app::ProgramDirectory(c.line), c.dir) << c.line;
     EXPECT_EQ(kelmar::app::ProgramDirectory("\"/" + std::string(2100, 'a') + "/p\""), "");
+    // Long arguments after a quoted path leave the folder as it is.
+    EXPECT_EQ(kelmar::app::ProgramDirectory("\"/apps/dict/prog\" " + std::string(5000, 'a')),
+              "/apps/dict/");
+    EXPECT_EQ(kelmar::app::ProgramDirectory("\"/" + std::string(1997, 'a') + "/p\" x"),
+              "/" + std::string(1997, 'a') + "/");
 }
