@@ -133,9 +133,13 @@ bool LocalSocketChannel::listen(const std::string& title, Handler handler,
     if (fd < 0) return false;
     sockaddr_un addr = address(path);
     struct stat st {};
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0 ||
         ::lstat(path.c_str(), &st) != 0) {
+        ::unlink(path.c_str());
         ::close(fd);
         return false;
     }

@@ -155,6 +155,20 @@ private slots:
                  std::optional<std::uint32_t>(kAnswer));
     }
 
+    // A window that ends removes only the name it made: one that a later
+    // window took over (the first one's file removed under it) stays.
+    void aNameTakenOverIsNotRemovedByTheOldWindow() {
+        const std::string title = "taken over " + std::to_string(getpid());
+        const std::string path = platform::LocalSocketChannel::socketPath(title);
+        platform::LocalSocketChannel old, current;
+        QVERIFY(old.listen(title, [](auto, auto, auto) { return 1u; }));
+        QVERIFY(fs::remove(path));
+        QVERIFY(current.listen(title, [](auto, auto, auto) { return 2u; }));
+        old.close();
+        QVERIFY2(fs::exists(path), "the old window removed the name of the current one");
+        QCOMPARE(sendFromThread(title, app::kInstanceMessage), std::optional<std::uint32_t>(2));
+    }
+
     void textMessages() {
         const std::string title = "text messages";
         platform::LocalSocketChannel window;
