@@ -2,6 +2,7 @@
 // the mounts parser and drive list, the private temporary directory, the
 // named semaphore, process spawning; and the program-directory rule.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -421,6 +422,31 @@ TEST(NamedSemaphore, HoldersWithOtherRuntimeFoldersCountEachOther) {
     EXPECT_TRUE(existed);
     third.reset();
     endHolder(first);
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+}
+
+// A copy that was killed cannot remove the name; the next start still sees
+// that no copy holds it.
+TEST(NamedSemaphore, ANameLeftByAKilledCopyCountsAsNone) {
+    const std::string name = "kelmar-test-killed-" + std::to_string(getpid());
+    Holder killed = startHolder(name);
+    ASSERT_GT(killed.pid, 0);
+    kill(killed.pid, SIGKILL);
+    waitpid(killed.pid, nullptr, 0);
+    close(killed.go);
+    ASSERT_TRUE(fs::exists(semaphoreFile(name)));
+    PosixSemaphores semaphores;
+    bool existed = true;
+    auto next = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(existed);
+    // And it counts as held from then on.
+    auto another = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(another);
+    EXPECT_TRUE(existed);
+    another.reset();
+    next.reset();
     EXPECT_FALSE(fs::exists(semaphoreFile(name)));
     shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
 }
