@@ -139,8 +139,11 @@ Opened openExisting(const std::string& name, std::unique_ptr<Semaphore>& held) {
         if (!shared) usleep(2000);
     }
     if (!shared) {
+        // Never set up, and nobody holds it: its maker died on the way.
+        const bool stale = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) shm_unlink(name.c_str());
         close(fd);
-        return Opened::NotOurs;
+        return stale ? Opened::Gone : Opened::NotOurs;
     }
     // Nobody else holds it: a copy that was killed left the name behind.
     // A lock that cannot be turned exclusive is lost on the way (flock

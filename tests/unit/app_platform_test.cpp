@@ -451,6 +451,24 @@ TEST(NamedSemaphore, ANameLeftByAKilledCopyCountsAsNone) {
     shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
 }
 
+// A copy killed while it made the name left it empty: the next start makes
+// it anew.
+TEST(NamedSemaphore, ANameNeverSetUpIsMadeAnew) {
+    const std::string name = "kelmar-test-empty-" + std::to_string(getpid());
+    const std::string full = "/" + name + "-" + std::to_string(getuid());
+    const int fd = shm_open(full.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    PosixSemaphores semaphores;
+    bool existed = true;
+    auto held = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(existed);
+    held.reset();
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    shm_unlink(full.c_str());
+}
+
 // A name of this user made by someone else, or open to others, is not used.
 TEST(NamedSemaphore, AnObjectOthersCanChangeIsRefused) {
     const std::string name = "kelmar-test-loose-" + std::to_string(getpid());
