@@ -107,7 +107,7 @@ std::unique_ptr<Semaphore> create(const std::string& name) {
     return std::make_unique<PosixSemaphore>(fd, shared, name);
 }
 
-enum class Opened { Held, Gone, NotOurs };
+enum class Opened { Held, HeldAlone, Gone, NotOurs };
 
 // Opens and holds the existing object of that name. Gone when it went away
 // meanwhile (its last holder removed it): then it is made anew.
@@ -139,11 +139,24 @@ Opened openExisting(const std::string& name, std::unique_ptr<Semaphore>& held) {
         if (!shared) usleep(2000);
     }
     if (!shared) {
+        // Never set up, and nobody holds it: its maker died on the way.
+        const bool stale = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) shm_unlink(name.c_str());
         close(fd);
-        return Opened::NotOurs;
+        return stale ? Opened::Gone : Opened::NotOurs;
+    }
+    // Nobody else holds it: a copy that was killed left the name behind.
+    // A lock that cannot be turned exclusive is lost on the way (flock
+    // converts by letting go first): it is taken again, and the name checked
+    // once more, as a last holder may have removed it meanwhile.
+    const bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!lockShared(fd) || fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        munmap(shared, sizeof *shared);
+        close(fd);
+        return Opened::Gone;
     }
     held = std::make_unique<PosixSemaphore>(fd, shared, name);
-    return Opened::Held;
+    return alone ? Opened::HeldAlone : Opened::Held;
 }
 
 }  // namespace
@@ -195,9 +208,11 @@ std::unique_ptr<Semaphore> PosixSemaphores::openOrCreate(const std::string& name
             return held;
         }
         if (errno != EEXIST) return nullptr;
-        switch (openExisting(full, held)) {
+        const Opened result = openExisting(full, held);
+        switch (result) {
         case Opened::Held:
-            existed = true;
+        case Opened::HeldAlone:
+            existed = result == Opened::Held;
             return held;
         case Opened::NotOurs:
             return nullptr;

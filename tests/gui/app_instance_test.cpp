@@ -1,9 +1,12 @@
 // The single-instance channel: message 0x423 and its answer over the local
 // socket, the name's lifetime, the peer check, the placement rule of a
 // hand-over, and two real copies of kelmar, the second handing over.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -11,6 +14,7 @@
 
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
 #include <QWidget>
 #include <atomic>
 #include <cstddef>
@@ -79,6 +83,18 @@ std::vector<std::string> socketsIn(const std::string& dir) {
     return found;
 }
 
+// Whether a descriptor has something to read (or its end).
+bool readReady(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 // The socket files in the folders under dir.
 std::vector<std::string> socketsBelow(const std::string& dir) {
     std::vector<std::string> found;
@@ -137,6 +153,20 @@ private slots:
         QVERIFY(third.listen(title, [](auto, auto, auto) { return kAnswer; }));
         QCOMPARE(sendFromThread(title, app::kInstanceMessage),
                  std::optional<std::uint32_t>(kAnswer));
+    }
+
+    // A window that ends removes only the name it made: one that a later
+    // window took over (the first one's file removed under it) stays.
+    void aNameTakenOverIsNotRemovedByTheOldWindow() {
+        const std::string title = "taken over " + std::to_string(getpid());
+        const std::string path = platform::LocalSocketChannel::socketPath(title);
+        platform::LocalSocketChannel old, current;
+        QVERIFY(old.listen(title, [](auto, auto, auto) { return 1u; }));
+        QVERIFY(fs::remove(path));
+        QVERIFY(current.listen(title, [](auto, auto, auto) { return 2u; }));
+        old.close();
+        QVERIFY2(fs::exists(path), "the old window removed the name of the current one");
+        QCOMPARE(sendFromThread(title, app::kInstanceMessage), std::optional<std::uint32_t>(2));
     }
 
     void textMessages() {
@@ -201,6 +231,101 @@ private slots:
         QCOMPARE(answer, std::nullopt);
         QCOMPARE(served, std::vector<std::uint32_t>{0x423});
         window.close();
+    }
+
+    // A flood of this user's idle connections, with descriptors to spare and
+    // with none left: the name stays, the window holds only a few of them,
+    // and a copy that comes after is still answered.
+    void aFloodOfIdleConnectionsLeavesTheChannelWorking_data() {
+        QTest::addColumn<int>("descriptorsLeft");  // -1: the limit as it is
+        QTest::newRow("many idle peers") << -1;
+        QTest::newRow("no descriptors left") << 4;
+    }
+
+    void aFloodOfIdleConnectionsLeavesTheChannelWorking() {
+        QFETCH(int, descriptorsLeft);
+        constexpr int kFlood = 1200;
+        const std::string title = "flood " + std::to_string(getpid());
+        const std::string path = platform::LocalSocketChannel::socketPath(title);
+        platform::LocalSocketChannel window(3000);
+        QVERIFY(window.listen(title, [](auto, auto, auto) { return kAnswer; }));
+        const int before = openDescriptors();
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const auto restore = qScopeGuard([saved] { setrlimit(RLIMIT_NOFILE, &saved); });
+        int report[2], go[2];
+        QVERIFY(pipe2(report, O_CLOEXEC) == 0 && pipe2(go, O_CLOEXEC) == 0);
+        const pid_t flooder = fork();
+        if (flooder == 0) {
+            alarm(120);  // never outlives the test
+            rlimit wide = saved;
+            wide.rlim_cur = std::min<rlim_t>(saved.rlim_max, kFlood + 64);
+            setrlimit(RLIMIT_NOFILE, &wide);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+            std::int32_t connected = 0;
+            for (int i = 0; i < kFlood; ++i) {
+                const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const timeval limit{2, 0};  // a connect waits at most this for the queue
+                setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+                if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+                    ++connected;
+                else
+                    ::close(s);
+            }
+            (void)!::write(report[1], &connected, sizeof connected);
+            char c;
+            (void)!::read(go[0], &c, 1);
+            _exit(0);
+        }
+        QVERIFY(flooder > 0);
+        ::close(report[1]);
+        ::close(go[0]);
+        const auto endFlood = qScopeGuard([&] {
+            ::close(go[1]);
+            ::close(report[0]);
+            ::kill(flooder, SIGKILL);
+            waitpid(flooder, nullptr, 0);
+        });
+        if (descriptorsLeft >= 0) {
+            rlimit low = saved;
+            low.rlim_cur = rlim_t(before + descriptorsLeft);
+            QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        }
+        // The window takes the flood in its own event loop, as a running copy would.
+        std::int32_t connected = -1;
+        QTRY_VERIFY2_WITH_TIMEOUT(readReady(report[0]),
+                                  "the flooding child did not report within 100 s", 100000);
+        QCOMPARE(::read(report[0], &connected, sizeof connected), ssize_t(sizeof connected));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QVERIFY2(fs::exists(path), "the socket file went away under the flood");
+        setrlimit(RLIMIT_NOFILE, &saved);  // the count itself needs a descriptor
+        const int during = openDescriptors();
+        QVERIFY2(during <= before + 16, qPrintable(QStringLiteral("%1 descriptors open, %2 before")
+                                                       .arg(during)
+                                                       .arg(before)));
+        QCOMPARE(sendFromThread(title, app::kInstanceMessage), std::optional<std::uint32_t>(kAnswer));
+        qInfo("%d of %d flood connections were let in", connected, kFlood);
+    }
+
+    // A peer that connects and says nothing is dropped once a sender would
+    // have given up.
+    void aSilentPeerIsDropped() {
+        const std::string title = "silent " + std::to_string(getpid());
+        platform::LocalSocketChannel window(300);
+        QVERIFY(window.listen(title, [](auto, auto, auto) { return kAnswer; }));
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto closeIt = qScopeGuard([s] { ::close(s); });
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s",
+                      platform::LocalSocketChannel::socketPath(title).c_str());
+        QCOMPARE(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(readReady(s), "the silent peer was not dropped within 30 s",
+                                  30000);
+        char c;
+        QCOMPARE(::recv(s, &c, 1, MSG_DONTWAIT), ssize_t(0));
     }
 
     // The other user's end is staged on an abstract socket address: no folder
@@ -383,8 +508,24 @@ private slots:
 
     // `kelmar WORD` searches the word at its first start; a second copy with
     // a word hands it over, ends with 18, and the running copy searches it.
+    // Long words (the search skips what is not a letter, so a tail of digits
+    // leaves the word's page) change neither the program folder nor the
+    // hand-over.
+    void aWordAtStartAndInTheHandOver_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("firstTail");
+        QTest::addColumn<int>("secondTail");
+        QTest::newRow("short words") << "w1" << 0 << 0;
+        QTest::newRow("a command line over 1999 bytes") << "w2" << 3000 << 0;
+        QTest::newRow("a word over 4096 bytes handed over") << "w3" << 0 << 100000;
+    }
+
     void aWordAtStartAndInTheHandOver() {
-        const std::string dir = m_dir + "words/";
+        QFETCH(QString, folder);
+        QFETCH(int, firstTail);
+        QFETCH(int, secondTail);
+        const std::string dir = m_dir + folder.toStdString() + "/";
+        fs::remove_all(dir);
         QVERIFY(buildSynthetic(dir + "set", 200));
         const std::string program = dir + "set/program/";
         fs::copy_file(KELMAR_EXE, program + "kelmar");
@@ -408,8 +549,8 @@ private slots:
             p->setProcessEnvironment(env);
             p->setProgram(QString::fromStdString(program + "kelmar"));
         }
-        first.setArguments({QString::fromStdString(firstWord)});
-        second.setArguments({QString::fromStdString(secondWord)});
+        first.setArguments({QString::fromStdString(firstWord + std::string(firstTail, '1'))});
+        second.setArguments({QString::fromStdString(secondWord + std::string(secondTail, '1'))});
         first.start();
         QVERIFY2(first.waitForStarted(60000), "the first copy did not start");
         QTRY_VERIFY2_WITH_TIMEOUT(aPageShows(runtime, firstWord),

@@ -2,6 +2,7 @@
 // the mounts parser and drive list, the private temporary directory, the
 // named semaphore, process spawning; and the program-directory rule.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -465,6 +466,49 @@ TEST(NamedSemaphore, HoldersWithOtherRuntimeFoldersCountEachOther) {
     shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
 }
 
+// A copy that was killed cannot remove the name; the next start still sees
+// that no copy holds it.
+TEST(NamedSemaphore, ANameLeftByAKilledCopyCountsAsNone) {
+    const std::string name = "kelmar-test-killed-" + std::to_string(getpid());
+    Holder killed = startHolder(name);
+    ASSERT_GT(killed.pid, 0);
+    kill(killed.pid, SIGKILL);
+    waitpid(killed.pid, nullptr, 0);
+    close(killed.go);
+    ASSERT_TRUE(fs::exists(semaphoreFile(name)));
+    PosixSemaphores semaphores;
+    bool existed = true;
+    auto next = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(existed);
+    // And it counts as held from then on.
+    auto another = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(another);
+    EXPECT_TRUE(existed);
+    another.reset();
+    next.reset();
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+}
+
+// A copy killed while it made the name left it empty: the next start makes
+// it anew.
+TEST(NamedSemaphore, ANameNeverSetUpIsMadeAnew) {
+    const std::string name = "kelmar-test-empty-" + std::to_string(getpid());
+    const std::string full = "/" + name + "-" + std::to_string(getuid());
+    const int fd = shm_open(full.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    PosixSemaphores semaphores;
+    bool existed = true;
+    auto held = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(existed);
+    held.reset();
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    shm_unlink(full.c_str());
+}
+
 // A name of this user made by someone else, or open to others, is not used.
 TEST(NamedSemaphore, AnObjectOthersCanChangeIsRefused) {
     const std::string name = "kelmar-test-loose-" + std::to_string(getpid());
@@ -539,4 +583,9 @@ TEST(ProgramDirectory, TheRuleOfQuotesAndTheLastSeparator) {
     };
     for (const auto& c : cases) EXPECT_EQ(kelmar::app::ProgramDirectory(c.line), c.dir) << c.line;
     EXPECT_EQ(kelmar::app::ProgramDirectory("\"/" + std::string(2100, 'a') + "/p\""), "");
+    // Long arguments after a quoted path leave the folder as it is.
+    EXPECT_EQ(kelmar::app::ProgramDirectory("\"/apps/dict/prog\" " + std::string(5000, 'a')),
+              "/apps/dict/");
+    EXPECT_EQ(kelmar::app::ProgramDirectory("\"/" + std::string(1997, 'a') + "/p\" x"),
+              "/" + std::string(1997, 'a') + "/");
 }
