@@ -298,6 +298,7 @@ TEST_P(RecordSetTest, FiltersOfEveryShapeSelectTheSameRecords) {
         {"a bracketed name with a digit", "[Field1] > 29", {1, 4}},
         {"a real number", "Field1 < 10.5", {2, 3}},
         {"a question mark in a string", "Field2 = '?'", {}},
+        {"a comment", "Field1 = 10 -- or 40", {2}},
         {"nothing", "", {1, 2, 3, 4}},
     };
     CRecordset nom(db::recordType("CNom"));
@@ -440,6 +441,14 @@ TEST_P(RecordSetTest, ErrorsCarryTheDriversMessage) {
     rs.SetFilter("ID = = 1");  // a broken filter is the driver's to report
     EXPECT_NE(errorOf([&] { rs.Requery(); }).find("syntax error"), std::string::npos);
     EXPECT_FALSE(rs.IsOpen());
+    for (const char* broken : {"ID = 'open", "ID = [open", "ID = X'0"}) {
+        rs.SetFilter(broken);
+        EXPECT_FALSE(errorOf([&] { rs.Requery(); }).empty()) << broken;
+        EXPECT_FALSE(rs.IsOpen());
+    }
+    rs.SetFilter(db::idFilter(1));
+    rs.Requery();  // and the set reads again
+    EXPECT_TRUE(rs.IsOpen());
 }
 
 TEST_P(RecordSetTest, NamesThatCouldChangeTheQueryAreRefused) {
