@@ -84,8 +84,8 @@ row() {  # task unit "kelmar stats" "peer stats" peer-name
 : >"$WORK/table"
 load "before the console runs"
 
-# ---- console: hyperfine, the sides in one invocation, five rounds in turn
-# so a change of load falls on both. No `env` before either program (its own
+# ---- console: hyperfine, the sides in one invocation, ten short rounds in
+# turn so a change of load falls on both. No `env` before either program (its own
 # start would be timed too): hyperfine runs in a HOME of its own, where sdcv
 # keeps its history and kelmar-lookup writes nothing.
 CH=$WORK/home-console
@@ -95,9 +95,9 @@ S="sdcv -n --data-dir $WORK/dict"
 B="$BEFORE --program-dir $SET/program --cd $SET/cd --text --word"
 console() {  # name word
     set -- "$1" "$2"
-    for round in 1 2 3 4 5; do
+    for round in 1 2 3 4 5 6 7 8 9 10; do
         # shellcheck disable=SC2086
-        env HOME="$CH" ODBCINI="$CH/.odbc.ini" hyperfine -N -w 2 -r "$RUNS" \
+        env HOME="$CH" ODBCINI="$CH/.odbc.ini" hyperfine -N -w 2 -r "$(((RUNS + 1) / 2))" \
             --export-json "$WORK/out/$1.$round.json" "$K $2" "$S $2" ${BEFORE:+"$B $2"} >/dev/null 2>&1
     done
 }
