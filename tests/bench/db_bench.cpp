@@ -115,7 +115,7 @@ void measure(benchmark::State& state, const std::string& name, F query) {
 }
 
 void requery(benchmark::State& state, CRecordset& rs, const std::vector<std::string>& filters,
-                 const std::string& name) {
+             const std::string& name) {
     measure(state, name, [&](std::size_t i) {
         rs.SetFilter(filters[i % filters.size()]);
         rs.Requery();
@@ -190,8 +190,7 @@ int main(int argc, char** argv) {
         const std::string road = std::string(c.name) + " / direct";
         const std::string floor = std::string(c.name) + " / sqlite3";
         benchmark::RegisterBenchmark(
-            odbc.c_str(),
-            [&c, odbc](benchmark::State& s) { requery(s, c.rs, c.filters, odbc); })
+            odbc.c_str(), [&c, odbc](benchmark::State& s) { requery(s, c.rs, c.filters, odbc); })
             ->UseManualTime()
             ->Iterations(kQueries)
             ->Unit(benchmark::kMicrosecond);
@@ -211,8 +210,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-22s %8s %12s %12s %12s %12s %8s %8s\n", "query", "road", "median us",
-                "p99 us", "floor med", "floor p99", "ratio", "p99 rat");
+    std::printf("\n%-22s %8s %12s %12s %12s %12s %8s %8s\n", "query", "road", "median us", "p99 us",
+                "floor med", "floor p99", "ratio", "p99 rat");
     for (const Case& c : cases) {
         const Samples& f = g_samples[std::string(c.name) + " / sqlite3"];
         for (const char* road : {"odbc", "direct"}) {

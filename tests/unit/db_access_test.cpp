@@ -109,7 +109,12 @@ const NullCase kNullCases[] = {
      kOrders,
      "Orders",
      "OrderID >= 11071",
-     {{11071, "Lara"}, {11072, ""}, {11073, ""}, {11074, ""}, {11075, ""}, {11076, ""},
+     {{11071, "Lara"},
+      {11072, ""},
+      {11073, ""},
+      {11074, ""},
+      {11075, ""},
+      {11076, ""},
       {11077, "NM"}}},
     // Employee 2 reports to nobody; 1 and 3 report to 2.
     {"Number", kEmployees, "Employees", "EmployeeID <= 3", {{1, "2"}, {2, "0"}, {3, "2"}}},

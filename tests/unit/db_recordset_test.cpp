@@ -19,6 +19,9 @@ using testing::Blob;
 using testing::Null;
 
 enum class Backend { Odbc, Sqlite };
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Odbc ? "ODBC" : "SQLite directly");
+}
 
 class RecordSetTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -31,7 +34,8 @@ protected:
         file = std::make_unique<testing::SqliteFile>(root / "tavena.mdb");
         for (const auto& def : testing::dictionaryTables()) testing::createTable(*file, def);
         db::RegisterDataSource(root.string() + "/");
-        if (GetParam() == Backend::Sqlite) road = db::OpenDatabaseFile((root / "tavena.mdb").string());
+        if (GetParam() == Backend::Sqlite)
+            road = db::OpenDatabaseFile((root / "tavena.mdb").string());
     }
     void TearDown() override { road = {}; }
     testing::SqliteFile& db() { return *file; }
@@ -493,8 +497,7 @@ TEST_P(OdbcRecordSetTest, AMissingDriver) {
     EXPECT_FALSE(rs.hasConnection());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RecordSetTest,
-                         ::testing::Values(Backend::Odbc, Backend::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Backends, RecordSetTest, ::testing::Values(Backend::Odbc, Backend::Sqlite),
                          [](const auto& info) {
                              return std::string(info.param == Backend::Odbc ? "Odbc" : "Sqlite");
                          });
