@@ -116,11 +116,12 @@ public:
         for (std::size_t k = 0; k < shaped.literals.size(); ++k) {
             const int index = static_cast<int>(k + 1);
             const Literal& value = shaped.literals[k];
-            const int rc = std::holds_alternative<std::int64_t>(value)
-                               ? sqlite3_bind_int64(stmt, index, std::get<std::int64_t>(value))
-                               : sqlite3_bind_text(stmt, index, std::get<std::string>(value).data(),
-                                                   static_cast<int>(std::get<std::string>(value).size()),
-                                                   SQLITE_TRANSIENT);
+            const int rc =
+                std::holds_alternative<std::int64_t>(value)
+                    ? sqlite3_bind_int64(stmt, index, std::get<std::int64_t>(value))
+                    : sqlite3_bind_text(stmt, index, std::get<std::string>(value).data(),
+                                        static_cast<int>(std::get<std::string>(value).size()),
+                                        SQLITE_TRANSIENT);
             if (rc != SQLITE_OK) fail();
         }
         m_current = stmt;
@@ -138,8 +139,8 @@ public:
             close();
             throw DatabaseError(message);
         }
-        const int count = std::min(sqlite3_column_count(m_current),
-                                   static_cast<int>(m_type.columns.size()));
+        const int count =
+            std::min(sqlite3_column_count(m_current), static_cast<int>(m_type.columns.size()));
         for (int c = 0; c < count; ++c) {
             if (sqlite3_column_type(m_current, c) == SQLITE_NULL) continue;  // the initial value
             const auto i = static_cast<std::size_t>(c);
@@ -152,7 +153,8 @@ public:
                     values.texts[i] = text(c);
                     break;
                 case FieldKind::LongBinary: {
-                    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(m_current, c));
+                    const auto* bytes =
+                        static_cast<const unsigned char*>(sqlite3_column_blob(m_current, c));
                     const int size = sqlite3_column_bytes(m_current, c);
                     if (bytes && size > 0) values.binaries[i].assign(bytes, bytes + size);
                     break;
@@ -172,8 +174,9 @@ private:
     // at most one more than a field holds.
     std::string text(int column) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_current, column));
-        const std::string_view utf8(bytes ? bytes : "",
-                                    bytes ? static_cast<std::size_t>(sqlite3_column_bytes(m_current, column)) : 0);
+        const std::string_view utf8(
+            bytes ? bytes : "",
+            bytes ? static_cast<std::size_t>(sqlite3_column_bytes(m_current, column)) : 0);
         std::u16string units;
         for (std::size_t i = 0; i < utf8.size() && units.size() <= 255;) {
             const char32_t cp = cp1251::NextUtf8(utf8, i);
@@ -197,9 +200,9 @@ private:
 
     sqlite3_stmt* prepare(const std::string& sql) {
         sqlite3_stmt* stmt = nullptr;
-        const int rc = sqlite3_prepare_v3(m_database->handle(), sql.c_str(),
-                                          static_cast<int>(sql.size()) + 1,
-                                          SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        const int rc =
+            sqlite3_prepare_v3(m_database->handle(), sql.c_str(), static_cast<int>(sql.size()) + 1,
+                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK || !stmt) {
             sqlite3_finalize(stmt);
             if (rc == SQLITE_OK) throw DatabaseError("The query is empty.");

@@ -84,31 +84,38 @@ row() {  # task unit "kelmar stats" "peer stats" peer-name
 : >"$WORK/table"
 load "before the console runs"
 
-# ---- console: hyperfine, both sides in one invocation, own HOMEs
-mkdir -p "$WORK/home-lookup" "$WORK/home-sdcv"
-K="env HOME=$WORK/home-lookup ODBCINI=$WORK/home-lookup/.odbc.ini $LOOKUP --program-dir $SET/program --cd $SET/cd --text --word"
-S="env HOME=$WORK/home-sdcv sdcv -n --data-dir $WORK/dict"
+# ---- console: hyperfine, the sides in one invocation, ten short rounds in
+# turn so a change of load falls on both. No `env` before either program (its own
+# start would be timed too): hyperfine runs in a HOME of its own, where sdcv
+# keeps its history and kelmar-lookup writes nothing.
+CH=$WORK/home-console
+mkdir -p "$CH"
+K="$LOOKUP --program-dir $SET/program --cd $SET/cd --text --word"
+S="sdcv -n --data-dir $WORK/dict"
+B="$BEFORE --program-dir $SET/program --cd $SET/cd --text --word"
 console() {  # name word
     set -- "$1" "$2"
-    extra=""
-    [ -n "$BEFORE" ] && extra="env HOME=$WORK/home-lookup ODBCINI=$WORK/home-lookup/.odbc.ini $BEFORE --program-dir $SET/program --cd $SET/cd --text --word $2"
-    # shellcheck disable=SC2086
-    hyperfine -N -w 5 -r $((RUNS * 5)) --export-json "$WORK/out/$1.json" \
-        "$K $2" "$S $2" ${extra:+"$extra"} >/dev/null 2>&1
+    for round in 1 2 3 4 5 6 7 8 9 10; do
+        # shellcheck disable=SC2086
+        env HOME="$CH" ODBCINI="$CH/.odbc.ini" hyperfine -N -w 2 -r "$(((RUNS + 1) / 2))" \
+            --export-json "$WORK/out/$1.$round.json" "$K $2" "$S $2" ${BEFORE:+"$B $2"} >/dev/null 2>&1
+    done
 }
-run_times() {  # json index -> milliseconds of every run, one a line
-    tr -d ' \n' <"$1" | sed 's/"times":\[/\n/g' | sed -n "$(($2 + 2))p" |
-        sed 's/\].*//' | tr ',' '\n' | awk '{printf "%.2f\n", $1 * 1000}'
+run_times() {  # name index -> milliseconds of every run of every round, one a line
+    for json in "$WORK/out/$1".*.json; do
+        tr -d ' \n' <"$json" | sed 's/"times":\[/\n/g' | sed -n "$(($2 + 2))p" |
+            sed 's/\].*//' | tr ',' '\n' | awk '{printf "%.2f\n", $1 * 1000}'
+    done
 }
 console hit "$HIT"
 console miss "$MISS"
-row "console look-up, a hit, whole process" ms "$(run_times "$WORK/out/hit.json" 0 | stats)" \
-    "$(run_times "$WORK/out/hit.json" 1 | stats)" sdcv
-row "console look-up, a miss" ms "$(run_times "$WORK/out/miss.json" 0 | stats)" \
-    "$(run_times "$WORK/out/miss.json" 1 | stats)" sdcv
+row "console look-up, a hit, whole process" ms "$(run_times hit 0 | stats)" \
+    "$(run_times hit 1 | stats)" sdcv
+row "console look-up, a miss" ms "$(run_times miss 0 | stats)" \
+    "$(run_times miss 1 | stats)" sdcv
 if [ -n "$BEFORE" ]; then
     row "console look-up, a hit: this kelmar-lookup / the one before" ms \
-        "$(run_times "$WORK/out/hit.json" 0 | stats)" "$(run_times "$WORK/out/hit.json" 2 | stats)" before
+        "$(run_times hit 0 | stats)" "$(run_times hit 2 | stats)" before
 fi
 # Word by word: the median of each side and their ratio (and the one before).
 n=0
@@ -122,10 +129,10 @@ n=0
 while read -r word; do
     n=$((n + 1))
     console "word$n" "$word"
-    k=$(run_times "$WORK/out/word$n.json" 0 | stats | cut -d' ' -f1)
-    p=$(run_times "$WORK/out/word$n.json" 1 | stats | cut -d' ' -f1)
+    k=$(run_times "word$n" 0 | stats | cut -d' ' -f1)
+    p=$(run_times "word$n" 1 | stats | cut -d' ' -f1)
     b=""
-    [ -z "$BEFORE" ] || b=$(run_times "$WORK/out/word$n.json" 2 | stats | cut -d' ' -f1)
+    [ -z "$BEFORE" ] || b=$(run_times "word$n" 2 | stats | cut -d' ' -f1)
     echo "$word $k $p $b" >>"$WORK/out/words.console"
     awk -v w="$word" -v k="$k" -v p="$p" -v b="$b" 'BEGIN {
         printf "| %s | %.1f ms | %.1f ms | %.2f |", w, k, p, k / p
@@ -312,4 +319,4 @@ for f in kelmar.runs goldendict.runs kelmar.long goldendict.long; do
     n=$(grep -c '^failed' "$WORK/out/$f" || true)
     [ "$n" -eq 0 ] || echo "$f: $n runs ended before their end (left out)"
 done
-echo "hit \"$HIT\", miss \"$MISS\"; $RUNS GUI starts and $((RUNS * 5)) timed look-ups a side; $((RUNS * 5)) console runs a side"
+echo "hit \"$HIT\", miss \"$MISS\"; $RUNS GUI starts and $((RUNS * 5)) timed look-ups a side; $((RUNS * 5)) console runs a side for each word"

@@ -38,7 +38,8 @@ inline long treeUniquePagesKb(pid_t root) {
         std::vector<std::uint64_t> entries;
         while (std::getline(smaps, line)) {
             if (line.empty()) continue;
-            if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            if (std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                line.find('-') < line.find(' ')) {
                 std::sscanf(line.c_str(), "%lx-%lx", &start, &end);
                 continue;
             }
@@ -49,7 +50,8 @@ inline long treeUniquePagesKb(pid_t root) {
             for (std::uint64_t at = 0; at < count; at += kChunk) {
                 const std::uint64_t n = std::min(kChunk, count - at);
                 entries.resize(n);
-                const ssize_t got = pread(fd, entries.data(), n * 8, static_cast<off_t>((first + at) * 8));
+                const ssize_t got =
+                    pread(fd, entries.data(), n * 8, static_cast<off_t>((first + at) * 8));
                 if (got <= 0) break;
                 for (std::size_t i = 0; i < static_cast<std::size_t>(got) / 8; ++i) {
                     const std::uint64_t e = entries[i];

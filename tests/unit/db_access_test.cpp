@@ -109,32 +109,32 @@ const NullCase kNullCases[] = {
      kOrders,
      "Orders",
      "OrderID >= 11071",
-     {{11071, "Lara"}, {11072, ""}, {11073, ""}, {11074, ""}, {11075, ""}, {11076, ""},
+     {{11071, "Lara"},
+      {11072, ""},
+      {11073, ""},
+      {11074, ""},
+      {11075, ""},
+      {11076, ""},
       {11077, "NM"}}},
     // Employee 2 reports to nobody; 1 and 3 report to 2.
     {"Number", kEmployees, "Employees", "EmployeeID <= 3", {{1, "2"}, {2, "0"}, {3, "2"}}},
 };
 
-void PrintTo(const NullCase& c, std::ostream* os) { *os << c.name; }
-
-class AccessNulls : public AccessFile, public ::testing::WithParamInterface<NullCase> {};
-
-TEST_P(AccessNulls, ANullAfterAValueReadsEmpty) {
+TEST_F(AccessFile, ANullAfterAValueReadsEmpty) {
     if (testing::rerunInOwnProgram()) return;
-    const NullCase& c = GetParam();
-    db::CRecordset rs(c.type);
-    rs.SetFilter(c.filter);
-    rs.Open(c.table);
-    std::vector<std::pair<std::int32_t, std::string>> rows;
-    for (; !rs.IsEOF(); rs.MoveNext())
-        rows.emplace_back(rs.Long(0), c.type.columns[1].kind == db::FieldKind::Text
-                                          ? rs.Text(1)
-                                          : std::to_string(rs.Long(1)));
-    EXPECT_EQ(rows, c.rows);
+    for (const NullCase& c : kNullCases) {
+        SCOPED_TRACE(c.name);
+        db::CRecordset rs(c.type);
+        rs.SetFilter(c.filter);
+        rs.Open(c.table);
+        std::vector<std::pair<std::int32_t, std::string>> rows;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.emplace_back(rs.Long(0), c.type.columns[1].kind == db::FieldKind::Text
+                                              ? rs.Text(1)
+                                              : std::to_string(rs.Long(1)));
+        EXPECT_EQ(rows, c.rows);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, AccessNulls, ::testing::ValuesIn(kNullCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AccessFile, AMissingTableIsTheDriversError) {
     if (testing::rerunInOwnProgram()) return;

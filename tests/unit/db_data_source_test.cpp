@@ -305,8 +305,9 @@ TEST_F(FileConnection, TheRoadToAFileFollowsItsSignature) {
         db::CRecordset rs(db::recordType("CAntonim"));
         rs.UseDatabase(road);
         rs.Open("ASin");
-        EXPECT_EQ(std::string(rs.Binary(db::antonim::All).begin(), rs.Binary(db::antonim::All).end()),
-                  folder);
+        EXPECT_EQ(
+            std::string(rs.Binary(db::antonim::All).begin(), rs.Binary(db::antonim::All).end()),
+            folder);
     }
     const std::string jet = (dir / "jet").string() + "/";
     fs::create_directories(jet);

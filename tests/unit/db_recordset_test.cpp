@@ -19,6 +19,9 @@ using testing::Blob;
 using testing::Null;
 
 enum class Backend { Odbc, Sqlite };
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Odbc ? "ODBC" : "SQLite directly");
+}
 
 class RecordSetTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -31,7 +34,8 @@ protected:
         file = std::make_unique<testing::SqliteFile>(root / "tavena.mdb");
         for (const auto& def : testing::dictionaryTables()) testing::createTable(*file, def);
         db::RegisterDataSource(root.string() + "/");
-        if (GetParam() == Backend::Sqlite) road = db::OpenDatabaseFile((root / "tavena.mdb").string());
+        if (GetParam() == Backend::Sqlite)
+            road = db::OpenDatabaseFile((root / "tavena.mdb").string());
     }
     void TearDown() override { road = {}; }
     testing::SqliteFile& db() { return *file; }
@@ -298,6 +302,7 @@ TEST_P(RecordSetTest, FiltersOfEveryShapeSelectTheSameRecords) {
         {"a bracketed name with a digit", "[Field1] > 29", {1, 4}},
         {"a real number", "Field1 < 10.5", {2, 3}},
         {"a question mark in a string", "Field2 = '?'", {}},
+        {"a comment", "Field1 = 10 -- or 40", {2}},
         {"nothing", "", {1, 2, 3, 4}},
     };
     CRecordset nom(db::recordType("CNom"));
@@ -440,6 +445,14 @@ TEST_P(RecordSetTest, ErrorsCarryTheDriversMessage) {
     rs.SetFilter("ID = = 1");  // a broken filter is the driver's to report
     EXPECT_NE(errorOf([&] { rs.Requery(); }).find("syntax error"), std::string::npos);
     EXPECT_FALSE(rs.IsOpen());
+    for (const char* broken : {"ID = 'open", "ID = [open", "ID = X'0"}) {
+        rs.SetFilter(broken);
+        EXPECT_FALSE(errorOf([&] { rs.Requery(); }).empty()) << broken;
+        EXPECT_FALSE(rs.IsOpen());
+    }
+    rs.SetFilter(db::idFilter(1));
+    rs.Requery();  // and the set reads again
+    EXPECT_TRUE(rs.IsOpen());
 }
 
 TEST_P(RecordSetTest, NamesThatCouldChangeTheQueryAreRefused) {
@@ -484,8 +497,7 @@ TEST_P(OdbcRecordSetTest, AMissingDriver) {
     EXPECT_FALSE(rs.hasConnection());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RecordSetTest,
-                         ::testing::Values(Backend::Odbc, Backend::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Backends, RecordSetTest, ::testing::Values(Backend::Odbc, Backend::Sqlite),
                          [](const auto& info) {
                              return std::string(info.param == Backend::Odbc ? "Odbc" : "Sqlite");
                          });

@@ -63,7 +63,8 @@ int compareRoads(const DataSet& set) {
         }
         // The search lands on the same row on both roads.
         for (const char* word : {"а", "мати", "ґава", "яя", "zz"})
-            EXPECT_EQ(session.searchRow(word), road.SearchRow(text::TypedToWindows1251Utf8(word))) << word;
+            EXPECT_EQ(session.searchRow(word), road.SearchRow(text::TypedToWindows1251Utf8(word)))
+                << word;
     }
     return compared;
 }
@@ -82,6 +83,49 @@ TEST(BothRoads, GiveTheSamePagesOnASyntheticSet) {
                                 (root / "set").string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_GT(compareRoads({"synthetic", root / "set" / "program", root / "set" / "cd"}), 1500);
+}
+
+// A session kept open answers any number of look-ups on the file's one
+// connection, opening each paradigm table at its first use; what it cannot
+// do it says.
+TEST(LookupSession, ManyLookUpsOnOneConnection) {
+    testing::odbcIni();
+    const fs::path root = testing::testFolder("db");
+    const std::string command = std::string("'") + TAVENA_BUILD_PATH + "' --synthetic 600 '" +
+                                (root / "set").string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const int before = db::CRecordset::liveConnections();
+    {
+        lookup::LookupSession session((root / "set" / "program").string(),
+                                      (root / "set" / "cd").string());
+        EXPECT_EQ(db::CRecordset::liveConnections(), before + 1);
+        const std::string* first = session.page(0, DictionaryMode::Paradigm);
+        ASSERT_NE(first, nullptr);
+        const std::string page0 = *first;
+        for (int round = 0; round < 3; ++round)
+            for (int row = 0; row < session.rowCount(); row += 7)
+                for (const DictionaryMode mode : kModes) (void)session.page(row, mode);
+        EXPECT_EQ(*session.page(0, DictionaryMode::Paradigm), page0);
+        EXPECT_TRUE(session.searchRow("а").has_value());
+        EXPECT_EQ(db::CRecordset::liveConnections(), before + 1);
+        EXPECT_THROW((void)session.page(session.rowCount(), DictionaryMode::Paradigm),
+                     std::out_of_range);
+        EXPECT_THROW((void)session.page(-1, DictionaryMode::Paradigm), std::out_of_range);
+        // A second session of the same process keeps the page templates.
+        {
+            lookup::LookupSession other((root / "set" / "program").string(),
+                                        (root / "set" / "cd").string());
+        }
+        EXPECT_EQ(*session.page(0, DictionaryMode::Paradigm), page0);
+    }
+    EXPECT_EQ(db::CRecordset::liveConnections(), before);
+    try {
+        lookup::LookupSession missing((root / "set" / "program").string(),
+                                      (root / "none").string());
+        ADD_FAILURE() << "no error";
+    } catch (const lookup::SessionError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing file"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
