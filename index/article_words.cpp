@@ -1,14 +1,8 @@
 #include "index/article_words.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <tuple>
@@ -19,7 +13,7 @@
 #include "core/letter_code.h"
 #include "db/record_types.h"
 #include "db/recordset.h"
-#include "index/form_index_format.h"
+#include "index/checked_index_file.h"
 #include "index/suggestions.h"
 #include "render/page_text.h"
 
@@ -27,7 +21,6 @@ namespace kelmar::index {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using form_file::RunningChecksum;
 
 constexpr char kMagic[8] = {'K', 'L', 'M', 'W', 'O', 'R', 'D', 'S'};
 constexpr std::uint32_t kVersion = 1;
@@ -49,7 +42,6 @@ struct FileHeader {
     std::uint64_t pathOffset, unitsOffset, titlesOffset, titlesSize, keysOffset, postingsOffset;
 };
 static_assert(offsetof(FileHeader, checksum) == kArticleWordsChecksumOffset);
-static_assert(sizeof(FileHeader) % 8 == 0);
 
 struct UnitRecord {
     std::uint32_t row;
@@ -71,8 +63,6 @@ struct KeyRecord {
 constexpr std::uint32_t kNoRow = UINT32_MAX;
 // The place of a unit the page leaves out (its article record is missing).
 constexpr int kNoPlace = 0xFFFF;
-
-std::uint64_t aligned(std::uint64_t at) { return at + (8 - at % 8) % 8; }
 
 // UTF-8 with combining stress to Windows-1251 with the stored stress mark.
 std::string storedText(std::string_view utf8) {
@@ -167,9 +157,6 @@ std::vector<std::string> ArticleTextWords(std::string_view utf8Html) {
 struct ArticleWords::Header : FileHeader {};
 
 struct ArticleWords::Verification {
-    explicit Verification(std::uint64_t size) : sum(size) {}
-    RunningChecksum sum;
-    std::uint64_t summed = 0;
     std::uint64_t nextKey = 0;
     KeyRecord previous{0, 0};
 };
@@ -177,105 +164,46 @@ struct ArticleWords::Verification {
 ArticleWords::ArticleWords() = default;
 ArticleWords::~ArticleWords() { Close(); }
 
-void ArticleWords::Close() {
-    m_file.Close();
+void ArticleWords::closeParts() {
     m_header.reset();
     m_verification.reset();
-    m_open = false;
 }
 
-std::size_t ArticleWords::unitCount() const { return m_open ? m_header->unitCount : 0; }
+std::size_t ArticleWords::unitCount() const { return isOpen() ? m_header->unitCount : 0; }
 
-ArticleWords::OpenResult ArticleWords::Open(const std::string& path,
-                                            const FormIndexSource& expected) {
-    std::optional<OpenResult> verdict = BeginOpen(path, expected);
-    while (!verdict) verdict = VerifyStep(std::chrono::hours(1));
-    return *verdict;
-}
-
-ArticleWords::OpenResult ArticleWords::OpenBytes(std::string bytes,
-                                                 const FormIndexSource* expected) {
-    Close();
-    m_file.SetBytes(std::move(bytes));
-    std::optional<OpenResult> verdict = checkHeader(expected);
-    if (verdict) return finish(*verdict);
-    while (!verdict) verdict = VerifyStep(std::chrono::hours(1));
-    return *verdict;
-}
-
-std::optional<ArticleWords::OpenResult> ArticleWords::BeginOpen(const std::string& path,
-                                                               const FormIndexSource& expected) {
-    Close();
-    switch (m_file.Open(path)) {
-        case PreadFile::OpenStatus::Ok: break;
-        case PreadFile::OpenStatus::Missing: return OpenResult::Missing;
-        case PreadFile::OpenStatus::Unusable: return OpenResult::Damaged;
-    }
-    const std::optional<OpenResult> verdict = checkHeader(&expected);
-    if (verdict) return finish(*verdict);
-    return std::nullopt;
-}
+std::uint64_t ArticleWords::storedChecksum() const { return m_header->checksum; }
 
 std::optional<ArticleWords::OpenResult> ArticleWords::checkHeader(const FormIndexSource* expected) {
-    const std::uint64_t size = m_file.size();
     auto h = std::make_unique<Header>();
-    if (!m_file.read(0, sizeof(FileHeader), static_cast<FileHeader*>(h.get())))
-        return OpenResult::Damaged;
-    if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->version != kVersion ||
-        h->headerSize != sizeof(FileHeader) || h->fileSize != size)
+    if (!m_file.read(0, sizeof(FileHeader), static_cast<FileHeader*>(h.get())) ||
+        !checked_file::HeaderFits<FileHeader>(*h, kMagic, kVersion, m_file.size()))
         return OpenResult::Damaged;
     // Each part where the one before ends; none larger than its records allow.
     if (h->titlesSize > std::uint64_t{kMaxTitle} * h->unitCount ||
         h->keyCount > static_cast<std::uint32_t>(kMaxFormIndexRows))
         return OpenResult::Damaged;
-    std::uint64_t at = 0;
-    auto next = [&at](std::uint64_t offset, std::uint64_t length) {
-        if (offset != at) return false;
-        at = aligned(offset + length);
-        return true;
-    };
-    if (!next(0, sizeof(FileHeader)) || !next(h->pathOffset, h->pathLength) ||
-        !next(h->unitsOffset, std::uint64_t{h->unitCount} * sizeof(UnitRecord)) ||
-        !next(h->titlesOffset, h->titlesSize) ||
-        !next(h->keysOffset, (std::uint64_t{h->keyCount} + 1) * sizeof(KeyRecord)) ||
-        h->postingsOffset != at ||
+    checked_file::PartChain parts;
+    if (!parts.next(0, sizeof(FileHeader)) || !parts.next(h->pathOffset, h->pathLength) ||
+        !parts.next(h->unitsOffset, std::uint64_t{h->unitCount} * sizeof(UnitRecord)) ||
+        !parts.next(h->titlesOffset, h->titlesSize) ||
+        !parts.next(h->keysOffset, (std::uint64_t{h->keyCount} + 1) * sizeof(KeyRecord)) ||
+        h->postingsOffset != parts.end() ||
         h->fileSize != h->postingsOffset + std::uint64_t{h->postingCount} * sizeof(std::uint32_t))
         return OpenResult::Damaged;
     if (expected) {
-        std::string path(h->pathLength, '\0');
-        if (!m_file.read(h->pathOffset, path.size(), path.data())) return OpenResult::Damaged;
-        const bool same = path == expected->databasePath &&
-                          h->databaseSize == expected->databaseSize &&
-                          h->databaseModifiedNs == expected->databaseModifiedNs &&
-                          std::equal(std::begin(h->indexSizes), std::end(h->indexSizes),
-                                     expected->indexSizes.begin());
-        if (!same) return OpenResult::Stale;
+        if (const auto verdict = checked_file::CheckSource<FileHeader>(*h, m_file, *expected))
+            return verdict;
     }
     m_header = std::move(h);
-    m_verification = std::make_unique<Verification>(size);
+    m_verification = std::make_unique<Verification>();
     return std::nullopt;
 }
 
-std::optional<ArticleWords::OpenResult> ArticleWords::VerifyStep(
-    std::chrono::steady_clock::duration budget) {
-    if (!m_verification) return m_open ? OpenResult::Ok : OpenResult::Damaged;
-    const auto deadline = Clock::now() + budget;
+std::optional<ArticleWords::OpenResult> ArticleWords::verifyParts(Clock::time_point deadline) {
     const Header& h = *m_header;
     Verification& v = *m_verification;
-    const std::uint64_t size = m_file.size();
-    constexpr std::size_t kChunk = 256 << 10;
-    std::vector<unsigned char> chunk;
-    while (v.summed < size) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - v.summed));
-        chunk.resize(n);
-        if (!m_file.read(v.summed, n, chunk.data())) return finish(OpenResult::Damaged);
-        v.sum.update(chunk.data(), n);
-        v.summed += n;
-        if (v.summed == size && v.sum.finish() != h.checksum) return finish(OpenResult::Damaged);
-        if (Clock::now() >= deadline) return std::nullopt;
-    }
     // Rows ascending, postings running forward to the closing key's count.
-    constexpr std::size_t kPerChunk = kChunk / sizeof(KeyRecord);
+    constexpr std::size_t kPerChunk = (256 << 10) / sizeof(KeyRecord);
     std::vector<KeyRecord> keys;
     while (v.nextKey <= h.keyCount) {
         const auto n = static_cast<std::size_t>(
@@ -283,33 +211,22 @@ std::optional<ArticleWords::OpenResult> ArticleWords::VerifyStep(
         keys.resize(n);
         if (!m_file.read(h.keysOffset + v.nextKey * sizeof(KeyRecord), n * sizeof(KeyRecord),
                          keys.data()))
-            return finish(OpenResult::Damaged);
+            return OpenResult::Damaged;
         for (std::size_t i = 0; i < n; ++i) {
             const KeyRecord& key = keys[i];
             const bool closing = v.nextKey + i == h.keyCount;
             const bool rowOrder = v.nextKey + i == 0 ? true : key.row > v.previous.row;
             if ((!closing && !rowOrder) || (closing && key.row != kNoRow) ||
                 key.firstPosting < v.previous.firstPosting || key.firstPosting > h.postingCount)
-                return finish(OpenResult::Damaged);
+                return OpenResult::Damaged;
             v.previous = key;
         }
         v.nextKey += n;
         if (v.nextKey <= h.keyCount && Clock::now() >= deadline) return std::nullopt;
     }
-    if (v.previous.firstPosting != h.postingCount) return finish(OpenResult::Damaged);
-    return finish(OpenResult::Ok);
-}
-
-ArticleWords::OpenResult ArticleWords::finish(OpenResult verdict) {
+    if (v.previous.firstPosting != h.postingCount) return OpenResult::Damaged;
     m_verification.reset();
-    if (verdict == OpenResult::Ok) {
-        m_open = true;
-    } else {
-        m_file.Close();
-        m_header.reset();
-        m_open = false;
-    }
-    return verdict;
+    return OpenResult::Ok;
 }
 
 std::optional<ArticleHit> ArticleWords::unit(std::uint32_t number) const {
@@ -335,7 +252,7 @@ std::optional<ArticleHit> ArticleWords::unit(std::uint32_t number) const {
 
 std::vector<ArticleHit> ArticleWords::ForHeadwords(const std::vector<int>& rows) const {
     std::vector<ArticleHit> hits;
-    if (!m_open) return hits;
+    if (!isOpen()) return hits;
     const Header& h = *m_header;
     std::set<std::uint32_t> units;
     for (const int row : rows) {
@@ -640,13 +557,7 @@ void ArticleWordsBuilder::State::write() {
         postings.push_back(unit);
     }
     FileHeader h{};
-    std::memcpy(h.magic, kMagic, sizeof kMagic);
-    h.version = kVersion;
-    h.headerSize = sizeof h;
-    h.databaseSize = source.databaseSize;
-    h.databaseModifiedNs = source.databaseModifiedNs;
-    std::copy(source.indexSizes.begin(), source.indexSizes.end(), h.indexSizes);
-    h.pathLength = static_cast<std::uint32_t>(source.databasePath.size());
+    checked_file::StampHeader(h, kMagic, kVersion, source);
     h.unitCount = static_cast<std::uint32_t>(records.size());
     h.keyCount = static_cast<std::uint32_t>(keys.size());
     h.postingCount = static_cast<std::uint32_t>(postings.size());
@@ -655,7 +566,7 @@ void ArticleWordsBuilder::State::write() {
     auto add = [&file](std::string_view bytes, std::uint64_t* offset, bool pad = true) {
         if (offset) *offset = file.size();
         file.append(bytes);
-        if (pad) file.resize(aligned(file.size()), '\0');
+        if (pad) file.resize(checked_file::Aligned(file.size()), '\0');
     };
     auto bytesOf = [](const auto& v) {
         return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
@@ -668,28 +579,13 @@ void ArticleWordsBuilder::State::write() {
     add(bytesOf(postings), &h.postingsOffset, false);
     h.fileSize = file.size();
     std::memcpy(file.data(), &h, sizeof h);
-    h.checksum = FormIndexChecksum(file);
+    h.checksum = CheckedFileChecksum(file);
     std::memcpy(file.data(), &h, sizeof h);
 
-    const std::filesystem::path target(outputPath);
-    std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    // Always a new file (mkostemp opens with O_EXCL), then renamed into place.
-    std::string temp = outputPath + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw FileError(temp, "cannot create");
-    std::size_t done = 0;
-    while (done < file.size()) {
-        const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (done != file.size() || !closed || std::rename(temp.c_str(), outputPath.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw FileError(outputPath, "cannot write");
-    }
+    std::string temp;
+    const int fd = checked_file::CreateTemporaryBeside(outputPath, temp);
+    const bool written = checked_file::WriteAll(fd, file.data(), file.size());
+    checked_file::PutInPlace(fd, temp, outputPath, written);
 }
 
 ArticleWordsBuilder::ArticleWordsBuilder(FormIndexSource source, const FormIndex& forms,

@@ -48,23 +48,12 @@ struct ArticleHit {
     std::string title;  // Windows-1251, stress marks as double quotes
 };
 
-class ArticleWords {
+// Opened and checked as a CheckedIndexFile, as the form index is.
+class ArticleWords : public CheckedIndexFile {
 public:
-    using OpenResult = FormIndex::OpenResult;
-
     ArticleWords();
-    ~ArticleWords();
-    ArticleWords(const ArticleWords&) = delete;
-    ArticleWords& operator=(const ArticleWords&) = delete;
+    ~ArticleWords() override;
 
-    // As FormIndex: the whole check at once, or BeginOpen then VerifyStep
-    // until a verdict.
-    OpenResult Open(const std::string& path, const FormIndexSource& expected);
-    OpenResult OpenBytes(std::string bytes, const FormIndexSource* expected = nullptr);
-    std::optional<OpenResult> BeginOpen(const std::string& path, const FormIndexSource& expected);
-    std::optional<OpenResult> VerifyStep(std::chrono::steady_clock::duration budget);
-    void Close();
-    bool isOpen() const { return m_open; }
     std::size_t unitCount() const;
 
     // The units and articles holding a form of a headword of these rows, in
@@ -75,20 +64,20 @@ public:
     std::vector<ArticleHit> Find(const FormIndex& forms, std::string_view typedUtf8) const;
 
 private:
-    std::optional<OpenResult> checkHeader(const FormIndexSource* expected);
-    OpenResult finish(OpenResult verdict);
+    std::optional<OpenResult> checkHeader(const FormIndexSource* expected) override;
+    std::uint64_t storedChecksum() const override;
+    std::optional<OpenResult> verifyParts(std::chrono::steady_clock::time_point deadline) override;
+    void closeParts() override;
     std::optional<ArticleHit> unit(std::uint32_t number) const;
 
     struct Header;
     struct Verification;
-    PreadFile m_file;
     std::unique_ptr<Header> m_header;
     std::unique_ptr<Verification> m_verification;
-    bool m_open = false;
 };
 
-// Where the checksum is stored in the file (the form index's place).
-inline constexpr std::size_t kArticleWordsChecksumOffset = kFormIndexChecksumOffset;
+// Where the checksum is stored in the file.
+inline constexpr std::size_t kArticleWordsChecksumOffset = kCheckedFileChecksumOffset;
 
 // Builds the index in steps, reading through its own record sets; forms must
 // be the open form index of the same data set, and stay open meanwhile.

@@ -7,7 +7,6 @@
 // folder.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +22,13 @@
 
 #include "db/data_source.h"
 #include "db/record_types.h"
+#include "tests/bench/full_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kelmar::db::CRecordset;
 
-constexpr int kRows = 151973;
 constexpr int kQueries = 4096;
 
 struct Samples {
@@ -46,19 +45,7 @@ fs::path prepareDatabase() {
     if (const char* cd = std::getenv("KELMAR_BENCH_CD")) return cd;
     const fs::path out = fs::path(DB_BENCH_TMP) / "synthetic";
     const fs::path mdb = out / "cd" / "tavena.mdb";
-    if (fs::exists(mdb)) return out / "cd";
-    fs::remove_all(out);
-    fs::create_directories(out.parent_path());
-    const std::string rows = std::to_string(kRows);
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(TAVENA_BUILD_PATH, "tavena-build", "--synthetic", rows.c_str(), out.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0 || !fs::exists(mdb))
+    if (!bench::MakeSyntheticSet(out) || !fs::exists(mdb))
         throw std::runtime_error("tavena-build --synthetic failed");
     return out / "cd";
 }

@@ -148,13 +148,16 @@ const std::string_view kFormUsage =
     "  --list  the headwords matching PATTERN (* and ?; stress and case do not count)\n"
     "  --limit at most N lines, N at least 1 (no limit without it)\n";
 
-HeadwordPattern::HeadwordPattern(std::string_view utf8) {
+std::string HeadwordKey(std::string_view utf8) {
     // Stress marks go before the text becomes Windows-1251, where U+0301
-    // would turn into a '?' and match any letter.
+    // would turn into a '?' (which, in a pattern, matches any letter).
     std::string plain(utf8);
     for (std::size_t at; (at = plain.find(kCombiningAcute)) != std::string::npos;)
         plain.erase(at, kCombiningAcute.size());
-    m_pattern = lowered(text::TypedToWindows1251Utf8(plain));
+    return lowered(text::TypedToWindows1251Utf8(plain));
+}
+
+HeadwordPattern::HeadwordPattern(std::string_view utf8) : m_pattern(HeadwordKey(utf8)) {
     // A run of stars matches what one star does; left as it is, each star of
     // it would be retried at every letter of every headword.
     m_pattern.erase(std::unique(m_pattern.begin(), m_pattern.end(),

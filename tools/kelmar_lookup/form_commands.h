@@ -50,6 +50,10 @@ std::string JsonString(std::string_view utf8);
 // exit code: 0, or 1 when --form finds no headword.
 int RunFormCommand(const FormOptions& options, const index::FormIndex& forms, std::ostream& out);
 
+// Typed text (UTF-8) as the headword lists compare it: Windows-1251, lower
+// case, no stress marks.
+std::string HeadwordKey(std::string_view utf8);
+
 // A --list pattern (UTF-8, with * for any run of characters and ? for one),
 // matched against Windows-1251 headwords ignoring stress and case.
 class HeadwordPattern {

@@ -65,8 +65,6 @@ const StrategyInfo kStrategies[] = {
     {"lev", "Схожі слова: хиба друку чи дві", Strategy::Lev},
 };
 
-constexpr std::string_view kCombiningAcute = "\xCC\x81";
-
 struct Row {
     std::string text;  // the list's text, Windows-1251
     std::string key;   // HeadwordKey of it
@@ -118,20 +116,6 @@ private:
 };
 
 }  // namespace
-
-std::string HeadwordKey(std::string_view utf8) {
-    std::string plain(utf8);
-    for (std::size_t at; (at = plain.find(kCombiningAcute)) != std::string::npos;)
-        plain.erase(at, kCombiningAcute.size());
-    std::string text = kelmar::text::TypedToWindows1251Utf8(plain);
-    std::erase(text, '"');
-    text.push_back('\0');
-    LargeToSmall(text.data());
-    text.pop_back();
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // The texts of the articles asked for last, bounded by their bytes.
 class ArticleCache {
@@ -217,7 +201,7 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o)) {
         for (std::size_t d = 0; d < std::size(kDatabases); ++d)
             if (!kDatabases[d].articles || m->index.HasDictionaryArticle(row, *kDatabases[d].articles))
                 articles |= 1u << d;
-        m->rows.push_back({text, HeadwordKey(utf8), utf8, articles});
+        m->rows.push_back({text, kelmar::lookup::HeadwordKey(utf8), utf8, articles});
         m->byKey.push_back(row);
     }
     std::stable_sort(m->byKey.begin(), m->byKey.end(),
@@ -258,7 +242,7 @@ int RoadBackend::rowCount() const { return static_cast<int>(m->rows.size()); }
 std::vector<DictBackend::Definition> RoadBackend::define(std::size_t db, std::string_view word) {
     std::vector<Definition> out;
     if (db >= std::size(kDatabases)) return out;
-    for (const int row : m->keyed(HeadwordKey(word), false)) {
+    for (const int row : m->keyed(kelmar::lookup::HeadwordKey(word), false)) {
         if (!m->inDatabase(row, db)) continue;
         std::string text = m->article(row, kDatabases[db].mode);
         if (!text.empty()) out.push_back({m->rows[row].word, std::move(text)});
@@ -283,7 +267,7 @@ std::vector<std::string> RoadBackend::match(std::size_t db, std::size_t strategy
         case Strategy::Prefix:
         case Strategy::Exact: {
             const bool prefix = m->strategyOf[strategy] == Strategy::Prefix;
-            for (const int row : m->keyed(HeadwordKey(word), prefix)) take(row);
+            for (const int row : m->keyed(kelmar::lookup::HeadwordKey(word), prefix)) take(row);
             break;
         }
         case Strategy::Form: {

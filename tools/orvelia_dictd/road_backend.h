@@ -47,7 +47,4 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-// The word as the list compares it: Windows-1251, lower case, no stress.
-std::string HeadwordKey(std::string_view utf8);
-
 }  // namespace orvelia::dictd
