@@ -12,6 +12,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A run of the tool and what it must give.
+struct WordCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* outHas;  // nullptr: nothing on standard output
+    std::string err;     // how standard error starts; empty: nothing on it
+};
+
 class LookupWords : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -33,15 +42,20 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return runTool(args);
     }
+    static void expectRun(const WordCase& c) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        if (c.outHas) {
+            EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.name << ": " << r.out;
+        } else {
+            EXPECT_EQ(r.out, "") << c.name;
+        }
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "") << c.name;
+        }
+    }
     static inline fs::path root;
-};
-
-struct WordCase {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    const char* outHas;  // nullptr: nothing on standard output
-    std::string err;
 };
 
 TEST_F(LookupWords, WordOnlyForAHeadwordNearestAsTheSearch) {
@@ -61,19 +75,7 @@ TEST_F(LookupWords, WordOnlyForAHeadwordNearestAsTheSearch) {
         {"word_and_nearest", {"--word", "рука", "--nearest", "рука"}, 2, nullptr,
          "kelmar-lookup: give one of"},
     };
-    for (const WordCase& c : cases) {
-        const ToolRun r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
-        if (c.outHas) {
-            EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.name << ": " << r.out;
-        } else {
-            EXPECT_EQ(r.out, "") << c.name;
-        }
-        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
-        if (c.err.empty()) {
-            EXPECT_EQ(r.err, "") << c.name;
-        }
-    }
+    for (const WordCase& c : cases) expectRun(c);
 }
 
 TEST_F(LookupWords, InArticles) {
@@ -93,16 +95,7 @@ TEST_F(LookupWords, InArticles) {
         {"with_a_row", {"--in-articles", "руки", "--row", "1"}, 2, nullptr,
          "kelmar-lookup: --in-articles goes"},
     };
-    for (const WordCase& c : cases) {
-        const ToolRun r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
-        if (c.outHas) {
-            EXPECT_NE(r.out.find(c.outHas), std::string::npos) << c.name << ": " << r.out;
-        } else {
-            EXPECT_EQ(r.out, "") << c.name;
-        }
-        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
-    }
+    for (const WordCase& c : cases) expectRun(c);
     // A unit holding the word twice («рука́ об ру́ку») is one line.
     const ToolRun r = run({"--in-articles", "рука"});
     EXPECT_EQ(r.out.find("рука́ об ру́ку"), r.out.rfind("рука́ об ру́ку"));

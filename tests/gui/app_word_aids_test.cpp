@@ -17,13 +17,13 @@
 #include "index/search_bar.h"
 #include "index/word_list_pane.h"
 #include "tests/gui/app_fixture.h"
+#include "tests/gui/program_test.h"
 #include "ui/kelmar_view.h"
 #include "ui/main_frame.h"
 
 using namespace kelmar;
 using namespace kelmar::testing;
 using render::DictionaryMode;
-using ui::C3WaySplitterFrame;
 
 namespace {
 
@@ -59,14 +59,8 @@ fs::path screenshotFolder() {
 
 }  // namespace
 
-class AppWordAidsTest : public QObject {
+class AppWordAidsTest : public ProgramTest {
     Q_OBJECT
-
-    std::string m_dir;
-    std::unique_ptr<StagedMachine> m_machine;
-    app::ProgramState m_state;
-    std::unique_ptr<app::Startup> m_startup;
-    C3WaySplitterFrame* m_frame = nullptr;
 
     ui::CFindForm* bar() const { return m_frame->searchBar(); }
     ui::CTrGr* list() const { return m_frame->wordListPane(); }
@@ -129,13 +123,7 @@ private slots:
     void initTestCase() {
         m_dir = std::string(ORVELIA_TEST_TMP) + "/app_word_aids_test/";
         QVERIFY(buildSampleWithDuty(m_dir));
-        m_machine = std::make_unique<StagedMachine>(m_dir + "set/program/", m_dir + "set/cd/",
-                                                    m_dir + "tmp/");
-        m_startup = std::make_unique<app::Startup>(m_state);
-        m_startup->InitInstance();
-        m_frame = m_startup->frame();
-        QVERIFY(m_frame);
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+        QVERIFY(startProgram());
         // The splash would take the first key typed.
         kelmar::HideSplash();
         m_frame->resize(1000, 700);
@@ -143,11 +131,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bar()->wordAidsReady(), 60000);
     }
 
-    void cleanupTestCase() {
-        m_startup->ExitInstance(0);
-        m_startup.reset();
-        m_machine.reset();
-    }
+    void cleanupTestCase() { stopProgram(); }
 
     void backAtTheStartChangesNothing() {
         // Only the start page has been shown: no step to go back to.

@@ -61,12 +61,20 @@ struct Case {
     bool closes = false;
 };
 
+// Replies that several requests of the table get.
+const std::string kOkArticle =
+    "150 1 definitions retrieved\r\n151 \"ok\" words \"Слова\"\r\nline one\r\n..dot line\r\n"
+    "...two\r\n.\r\n250 ok\r\n";
+const std::string kDatabaseList =
+    "110 2 databases present\r\nwords \"Слова\"\r\nother \"Інші\"\r\n.\r\n250 ok\r\n";
+const std::string kStrategyList =
+    "111 2 strategies available\r\nprefix \"Початок\"\r\nexact \"Точно\"\r\n.\r\n250 ok\r\n";
+const std::string kInvalidDatabase =
+    "550 invalid database, use \"SHOW DB\" for list of databases\r\n";
+
 TEST(DictSession, AnswersEachRequestByTheProtocol) {
     const Case cases[] = {
-        {"define_stuffs_dots",
-         "DEFINE words ok\r\n",
-         "150 1 definitions retrieved\r\n151 \"ok\" words \"Слова\"\r\nline one\r\n..dot line\r\n"
-         "...two\r\n.\r\n250 ok\r\n"},
+        {"define_stuffs_dots", "DEFINE words ok\r\n", kOkArticle},
         {"define_lower_case_command_and_bare_lf", "define words кіт\n",
          "150 1 definitions retrieved\r\n151 \"кіт\" words \"Слова\"\r\nкіт — тварина\r\n.\r\n250 ok\r\n"},
         {"define_every_database", "DEFINE * both\r\n",
@@ -76,16 +84,11 @@ TEST(DictSession, AnswersEachRequestByTheProtocol) {
          "150 1 definitions retrieved\r\n151 \"both\" words \"Слова\"\r\nin words\r\n.\r\n250 ok\r\n"},
         {"define_first_skips_databases_without", "DEFINE ! only\r\n",
          "150 1 definitions retrieved\r\n151 \"only\" other \"Інші\"\r\nonly in other\r\n.\r\n250 ok\r\n"},
-        {"define_unknown_database", "DEFINE nosuch ok\r\n",
-         "550 invalid database, use \"SHOW DB\" for list of databases\r\n"},
+        {"define_unknown_database", "DEFINE nosuch ok\r\n", kInvalidDatabase},
         {"define_no_match", "DEFINE words nothing\r\n", "552 no match\r\n"},
         {"define_without_word", "DEFINE words\r\n", "501 syntax error, illegal parameters\r\n"},
-        {"define_double_quotes", "DEFINE \"words\" \"ok\"\r\n",
-         "150 1 definitions retrieved\r\n151 \"ok\" words \"Слова\"\r\nline one\r\n..dot line\r\n"
-         "...two\r\n.\r\n250 ok\r\n"},
-        {"define_single_quotes_and_backslash", "DEFINE 'words' o\\k\r\n",
-         "150 1 definitions retrieved\r\n151 \"ok\" words \"Слова\"\r\nline one\r\n..dot line\r\n"
-         "...two\r\n.\r\n250 ok\r\n"},
+        {"define_double_quotes", "DEFINE \"words\" \"ok\"\r\n", kOkArticle},
+        {"define_single_quotes_and_backslash", "DEFINE 'words' o\\k\r\n", kOkArticle},
         {"define_open_quote", "DEFINE words \"ok\r\n", "501 syntax error, illegal parameters\r\n"},
         {"match_default_strategy", "MATCH * . b\r\n",
          "152 2 matches found\r\nwords \"both\"\r\nother \"both\"\r\n.\r\n250 ok\r\n"},
@@ -95,23 +98,17 @@ TEST(DictSession, AnswersEachRequestByTheProtocol) {
          "152 1 matches found\r\nwords \"both\"\r\n.\r\n250 ok\r\n"},
         {"match_unknown_strategy", "MATCH words soundex ok\r\n",
          "551 invalid strategy, use \"SHOW STRAT\" for a list of strategies\r\n"},
-        {"match_unknown_database", "MATCH nosuch . ok\r\n",
-         "550 invalid database, use \"SHOW DB\" for list of databases\r\n"},
+        {"match_unknown_database", "MATCH nosuch . ok\r\n", kInvalidDatabase},
         {"match_no_match", "MATCH words exact zz\r\n", "552 no match\r\n"},
         {"match_refused_pattern", "MATCH words prefix bad(\r\n",
          "501 syntax error, illegal parameters: unbalanced (\r\n"},
-        {"show_db", "SHOW DB\r\n",
-         "110 2 databases present\r\nwords \"Слова\"\r\nother \"Інші\"\r\n.\r\n250 ok\r\n"},
-        {"show_databases", "show databases\r\n",
-         "110 2 databases present\r\nwords \"Слова\"\r\nother \"Інші\"\r\n.\r\n250 ok\r\n"},
-        {"show_strat", "SHOW STRAT\r\n",
-         "111 2 strategies available\r\nprefix \"Початок\"\r\nexact \"Точно\"\r\n.\r\n250 ok\r\n"},
-        {"show_strategies", "SHOW STRATEGIES\r\n",
-         "111 2 strategies available\r\nprefix \"Початок\"\r\nexact \"Точно\"\r\n.\r\n250 ok\r\n"},
+        {"show_db", "SHOW DB\r\n", kDatabaseList},
+        {"show_databases", "show databases\r\n", kDatabaseList},
+        {"show_strat", "SHOW STRAT\r\n", kStrategyList},
+        {"show_strategies", "SHOW STRATEGIES\r\n", kStrategyList},
         {"show_info", "SHOW INFO other\r\n",
          "112 database information follows\r\nпро other\r\n.\r\n250 ok\r\n"},
-        {"show_info_unknown", "SHOW INFO nosuch\r\n",
-         "550 invalid database, use \"SHOW DB\" for list of databases\r\n"},
+        {"show_info_unknown", "SHOW INFO nosuch\r\n", kInvalidDatabase},
         {"show_server", "SHOW SERVER\r\n",
          "114 server information follows\r\ntest server\r\n.\r\n250 ok\r\n"},
         {"show_unknown", "SHOW TIME\r\n", "501 syntax error, illegal parameters\r\n"},

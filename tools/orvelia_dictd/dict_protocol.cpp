@@ -266,21 +266,27 @@ std::optional<std::size_t> DictSession::databaseIndex(std::string_view name) con
     return std::nullopt;
 }
 
+std::optional<std::vector<std::size_t>> DictSession::databaseOrder(std::string_view name) const {
+    std::vector<std::size_t> order;
+    if (name == "*" || name == "!") {
+        for (std::size_t i = 0; i < m_backend.databases().size(); ++i) order.push_back(i);
+    } else if (const auto i = databaseIndex(name)) {
+        order.push_back(*i);
+    } else {
+        return std::nullopt;
+    }
+    return order;
+}
+
 std::string DictSession::define(const std::vector<std::string>& w) {
     if (w.size() != 3) return std::string(kBadParameters);
     const auto& dbs = m_backend.databases();
-    std::vector<std::size_t> order;
+    const std::optional<std::vector<std::size_t>> order = databaseOrder(w[1]);
+    if (!order) return std::string(kInvalidDatabase);
     const bool firstOnly = w[1] == "!";
-    if (w[1] == "*" || firstOnly) {
-        for (std::size_t i = 0; i < dbs.size(); ++i) order.push_back(i);
-    } else if (const auto i = databaseIndex(w[1])) {
-        order.push_back(*i);
-    } else {
-        return std::string(kInvalidDatabase);
-    }
     std::string body;
     std::size_t count = 0;
-    for (const std::size_t db : order) {
+    for (const std::size_t db : *order) {
         const std::vector<DictBackend::Definition> found = m_backend.define(db, w[2]);
         for (const DictBackend::Definition& d : found) {
             body += "151 " + Quoted(d.word) + " " + dbs[db].name + " " + Quoted(dbs[db].description) +
@@ -297,15 +303,9 @@ std::string DictSession::match(const std::vector<std::string>& w) {
     if (w.size() != 4) return std::string(kBadParameters);
     const auto& dbs = m_backend.databases();
     const auto& strategies = m_backend.strategies();
-    std::vector<std::size_t> order;
+    const std::optional<std::vector<std::size_t>> order = databaseOrder(w[1]);
+    if (!order) return std::string(kInvalidDatabase);
     const bool firstOnly = w[1] == "!";
-    if (w[1] == "*" || firstOnly) {
-        for (std::size_t i = 0; i < dbs.size(); ++i) order.push_back(i);
-    } else if (const auto i = databaseIndex(w[1])) {
-        order.push_back(*i);
-    } else {
-        return std::string(kInvalidDatabase);
-    }
     std::optional<std::size_t> strategy;
     if (w[2] == "." && !strategies.empty()) strategy = 0;
     for (std::size_t i = 0; i < strategies.size() && !strategy; ++i)
@@ -314,7 +314,7 @@ std::string DictSession::match(const std::vector<std::string>& w) {
     std::string body;
     std::size_t count = 0;
     try {
-        for (const std::size_t db : order) {
+        for (const std::size_t db : *order) {
             if (count >= m_limits.maxMatches) break;
             const std::vector<std::string> found =
                 m_backend.match(db, *strategy, w[3], m_limits.maxMatches - count);

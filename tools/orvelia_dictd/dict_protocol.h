@@ -83,6 +83,9 @@ private:
     // Index of the named database; nullopt when unknown ("*" and "!" are
     // handled by the callers).
     std::optional<std::size_t> databaseIndex(std::string_view name) const;
+    // The databases a DEFINE or MATCH names, in order: every one for "*" and
+    // "!", else the named one; nothing when it is unknown.
+    std::optional<std::vector<std::size_t>> databaseOrder(std::string_view name) const;
 
     DictBackend& m_backend;
     SessionLimits m_limits;
