@@ -29,6 +29,7 @@ int HeadwordModel::columnCount(const QModelIndex& parent) const { return parent.
 QVariant HeadwordModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows) return {};
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::AccessibleDescriptionRole) return description(index.row());
     if (role != Qt::DisplayRole && !(role == Qt::UserRole && index.column() == 0)) return {};
     // Painting cannot carry an exception; a refused read leaves the cell empty
     // and the next paint tries again. A failing disk is told once, not at
@@ -50,6 +51,20 @@ QVariant HeadwordModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     }
+}
+
+QString HeadwordModel::description(int row) const {
+    // "Синонімія, С: є стаття" — what column 2's mark says, in words.
+    QString text = m_dictionaryName ? m_dictionaryName(m_mode) : QString();
+    try {
+        const std::string mark = m_road.CellMark(row, m_mode);
+        if (!mark.empty())
+            text += QStringLiteral(", %1: є стаття")
+                        .arg(QString::fromStdU16String(cp1251::ToUtf16(mark)));
+    } catch (const FileError&) {
+        // The cell itself reports the failing read.
+    }
+    return text;
 }
 
 QVariant HeadwordModel::headerData(int section, Qt::Orientation orientation, int role) const {

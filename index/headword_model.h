@@ -24,13 +24,19 @@ public:
                   const render::DictionaryMode& mode, ErrorReport reportError = {},
                   QObject* parent = nullptr);
 
+    // Names a dictionary for the cells' accessible descriptions; may stay unset.
+    void setDictionaryName(std::function<QString(render::DictionaryMode)> name) {
+        m_dictionaryName = std::move(name);
+    }
+
     // The list starts empty; the pane's first update sets the count once.
     void setRows(int rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     // Column 0: the headword (Qt::UserRole: its article number); column 1:
-    // the mark of the current dictionary. A failing read shows an empty cell
+    // the mark of the current dictionary. Both cells describe themselves
+    // (Qt::AccessibleDescriptionRole) by the dictionary and the mark. A failing read shows an empty cell
     // (and is reported once, see above).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -38,10 +44,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    QString description(int row) const;
+
     const index::IndexFiles& m_index;
     const render::LookupRoad& m_road;
     const render::DictionaryMode& m_mode;
     ErrorReport m_reportError;
+    std::function<QString(render::DictionaryMode)> m_dictionaryName;
     mutable bool m_errorReported = false;
     int m_rows = 0;
 };

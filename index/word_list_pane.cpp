@@ -1,5 +1,6 @@
 #include "index/word_list_pane.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMessageBox>
@@ -23,12 +24,13 @@ using render::DictionaryMode;
 constexpr struct {
     int command;
     DictionaryMode mode;
+    const char* name;
 } kDictionaryCommands[] = {
-    {kCommandParadigm, DictionaryMode::Paradigm},
-    {kCommandTranscription, DictionaryMode::Transcription},
-    {kCommandPhraseology, DictionaryMode::Phraseology},
-    {kCommandSynonyms, DictionaryMode::Synonyms},
-    {kCommandAntonyms, DictionaryMode::Antonyms},
+    {kCommandParadigm, DictionaryMode::Paradigm, "Парадигма"},
+    {kCommandTranscription, DictionaryMode::Transcription, "Транскрипція"},
+    {kCommandPhraseology, DictionaryMode::Phraseology, "Фразеологія"},
+    {kCommandSynonyms, DictionaryMode::Synonyms, "Синонімія"},
+    {kCommandAntonyms, DictionaryMode::Antonyms, "Антонімія"},
 };
 
 constexpr int kMarkColumnWidth = 23;
@@ -85,6 +87,12 @@ bool DictionaryOfCommand(int commandId, render::DictionaryMode& mode) {
     return false;
 }
 
+QString DictionaryName(render::DictionaryMode mode) {
+    for (const auto& c : kDictionaryCommands)
+        if (c.mode == mode) return QString::fromUtf8(c.name);
+    return {};
+}
+
 void ReportError(const PaneContext& ctx, const std::exception& error) {
     if (ctx.reportError) {
         ctx.reportError(error);
@@ -96,6 +104,7 @@ void ReportError(const PaneContext& ctx, const std::exception& error) {
 CTrGr::CTrGr(PaneContext& context, QWidget* parent) : QWidget(parent), m_ctx(context) {
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("alphabetTree"));
+    m_tree->setAccessibleName(QStringLiteral("Абетка"));
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(false);
     m_tree->setItemsExpandable(false);
@@ -107,9 +116,11 @@ CTrGr::CTrGr(PaneContext& context, QWidget* parent) : QWidget(parent), m_ctx(con
     // One tab stop: Tab leaves the list instead of walking its cells.
     m_list->setTabKeyNavigation(false);
     m_list->setObjectName(QStringLiteral("wordList"));
+    m_list->setAccessibleName(QStringLiteral("Реєстр"));
     m_model = new HeadwordModel(
         m_ctx.index, m_ctx.road, m_ctx.mode,
         [this](const std::exception& e) { ReportError(m_ctx, e); }, this);
+    m_model->setDictionaryName(&DictionaryName);
     m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
@@ -184,9 +195,28 @@ void CTrGr::onDictionaryCommand(int commandId) {
     m_list->viewport()->repaint();
     emit dictionaryChanged(mode);
     // Re-selecting the current record's row runs the road in the new dictionary.
+    // The list stays where it is: a focused row is not scrolled to here.
     const int row = m_ctx.road.currentRecordRow();
+    const bool autoScroll = m_list->hasAutoScroll();
+    m_list->setAutoScroll(false);
     clearRowState(row);
     setRowState(row);
+    m_list->setAutoScroll(autoScroll);
+    // The row's description names the dictionary: told last, it is heard.
+    announceCurrentRow();
+}
+
+void CTrGr::announceCurrentRow() {
+    if (!QAccessible::isActive() || !m_list->hasFocus()) return;
+    const QModelIndex current = m_list->selectionModel()->currentIndex();
+    if (!current.isValid()) return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(m_list);
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface* cell = cells ? cells->cellAt(current.row(), 0) : nullptr;
+    if (!cell) return;
+    QAccessibleEvent event(m_list, QAccessible::Focus);
+    event.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&event);
 }
 
 bool CTrGr::isDictionaryChecked(int commandId) const {
@@ -242,6 +272,7 @@ void CTrGr::onSelectionChanged(const QItemSelection& selected, const QItemSelect
 
 void CTrGr::selectRow(int row) {
     m_ranRow = row;
+    const bool hadFocus = m_list->hasFocus();
     m_list->setFocus();
     try {
         m_ctx.road.SelectRow(row, m_ctx.mode);
@@ -250,6 +281,9 @@ void CTrGr::selectRow(int row) {
         // on belongs to whoever asked for the selection (the search).
         ReportError(m_ctx, e);
     }
+    // The list took the focus after its row did (a search, a cross-reference):
+    // the row is told again, last.
+    if (!hadFocus) announceCurrentRow();
 }
 
 void CTrGr::onTreeSelection() {

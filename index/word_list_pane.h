@@ -32,6 +32,8 @@ inline constexpr int kCommandSettings = 32778;
 
 // The dictionary of a command id 32772..32776; nothing for any other id.
 bool DictionaryOfCommand(int commandId, render::DictionaryMode& mode);
+// The dictionary's name as its toolbar button shows it ("Транскрипція").
+QString DictionaryName(render::DictionaryMode mode);
 
 class CTrGr : public QWidget {
     Q_OBJECT
@@ -92,6 +94,9 @@ private:
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onTreeSelection();
     void selectRow(int row);
+    // Tells assistive technology the focused row once more, so the last
+    // event after a selection names the word.
+    void announceCurrentRow();
     // Tree at the left edge with the pane's height, the list beside it.
     void layoutChildren(const QSize& size);
     void measureColumns();

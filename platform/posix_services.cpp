@@ -172,7 +172,8 @@ std::vector<Drive> ProcMountsDrives::list() const {
 }
 
 std::string PosixTempDirectory::path() const {
-    return ProcessTempDirectory();
+    // The pages get a folder of their own, not the whole runtime directory.
+    return PageFileDirectory(ProcessTempDirectory(), getuid());
 }
 
 std::string QuotedCommandLine(const std::string& executable, const std::vector<std::string>& args) {

@@ -19,7 +19,8 @@ public:
     std::vector<Drive> list() const override;
 };
 
-// $XDG_RUNTIME_DIR, else a private folder under $TMPDIR or /tmp.
+// The page files' own folder in $XDG_RUNTIME_DIR, else in a private folder
+// under $TMPDIR or /tmp.
 class PosixTempDirectory final : public TempDirectory {
 public:
     std::string path() const override;

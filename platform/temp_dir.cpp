@@ -142,4 +142,14 @@ std::string ProcessTempDirectory() {
                                 "/run/user");
 }
 
+std::string PageFileDirectory(const std::string& dir, uid_t uid) {
+    if (dir.empty()) return {};
+    const std::string pages = WithSlash(dir) + "kelmar-pages";
+    if ((mkdir(pages.c_str(), 0700) == 0 || errno == EEXIST) && usable(pages, uid))
+        return WithSlash(pages);
+    std::string fresh = pages + "-XXXXXX";
+    if (fresh.size() + 1 > kMaxTempDirLength || !mkdtemp(fresh.data())) return {};
+    return usable(fresh, uid) ? WithSlash(fresh) : std::string();
+}
+
 }  // namespace kelmar::platform

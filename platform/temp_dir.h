@@ -33,4 +33,12 @@ std::string PrivateTempDirectory(const char* xdgRuntimeDir, const char* tmpDir, 
 // $TMPDIR.
 std::string ProcessTempDirectory();
 
+// The folder of the page files inside the private directory dir: a page may
+// read the files of its own folder, so it is one that holds nothing but
+// them. "kelmar-pages" in dir, made with mode 0700 and checked like dir;
+// when that cannot be trusted, a fresh "kelmar-pages-XXXXXX" beside it.
+// Returns the path with a trailing '/', or empty when dir is empty or no
+// such folder can be had.
+std::string PageFileDirectory(const std::string& dir, uid_t uid);
+
 }  // namespace kelmar::platform

@@ -49,8 +49,19 @@ constexpr std::string_view kScriptStart[] = {
     "\r\n"};
 // Enter or Space on a focused heading acts as its click; preventDefault keeps
 // Space from scrolling the page as well.
+// Each heading is a button that tells whether its unit is open; MakeT keeps
+// that in step.
 constexpr std::string_view kScriptEnd =
     "\t\t}\r\n\t}\r\n"
+    "\tfunction Expanded(div) {\r\n"
+    "\t\tvar h = div.previousElementSibling;\r\n"
+    "\t\twhile (h && h.tagName != \"H4\") h = h.previousElementSibling;\r\n"
+    "\t\tif (h) h.setAttribute(\"aria-expanded\", div.className == \"DispT\");\r\n"
+    "\t}\r\n"
+    "\tfor (var h of document.querySelectorAll(\"H4[onclick]\")) {\r\n"
+    "\t\th.setAttribute(\"role\", \"button\");\r\n"
+    "\t\th.setAttribute(\"aria-expanded\", \"false\");\r\n"
+    "\t}\r\n"
     "\tdocument.addEventListener(\"keydown\", function (e) {\r\n"
     "\t\tvar h = e.target;\r\n"
     "\t\tif ((e.key == \"Enter\" || e.key == \" \") && !e.repeat && h.tagName == \"H4\" && "
@@ -72,6 +83,7 @@ void writeCase(PageFiles::Writer& out, const std::string& number) {
     out.write("\t\t\t\tdiv.className = \"DelT\";\r\n");
     out.write("\t\t\telse\r\n");
     out.write("\t\t\t\tdiv.className = \"DispT\";\r\n");
+    out.write("\t\t\tExpanded(div);\r\n");
     out.write("\t\t\tbreak;\r\n");
 }
 

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <QWebEngineView>
+#include <QUrl>
+#include <optional>
 #include <string>
 
 #include "index/pane_context.h"
 #include "ui/page_policy.h"
 
+class QMenu;
 class QWebChannel;
 
 namespace kelmar::ui {
@@ -47,21 +50,45 @@ public:
     // whether a reference was followed. Database errors go to the error report.
     bool followCrossReference(const std::string& html);
 
+    // The context menu while it is open (for tests); null otherwise.
+    QMenu* contextMenu() const { return m_contextMenu; }
+    // The context menu's "Шукати «text»": the selection looked up as a
+    // double-click does; text that follows nothing is searched instead.
+    void lookUpSelection(const QString& text);
+
 signals:
     // A double-click was looked at (followed or not), for tests and the frame.
     void crossReferenceChecked(bool followed);
+    // Text of the context menu's look-up that led nowhere: the frame searches it.
+    void searchRequested(const QString& text);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class CrossReferenceBridge;
     void installDoubleClickScript();
 
     void installPage();
+    // The wait-cursor level of a navigation ends exactly once: when its load
+    // ends (loaded, failed, stopped) or a newer navigation replaces it.
+    void beginNavigation(const QUrl& url);
+    // "word — dictionary" for a page of the ring; empty for other pages.
+    QString pageTitleFor(const QUrl& url) const;
+    void endNavigation(const QUrl& url);
+
+    struct PendingNavigation {
+        QUrl url;
+        bool ownsLevel = false;
+    };
+    std::optional<PendingNavigation> m_pending;
 
     PaneContext& m_ctx;
     PagePolicy m_policy;
     CTrGr* m_list = nullptr;
     QWebChannel* m_channel = nullptr;
     CrossReferenceBridge* m_bridge = nullptr;
+    QMenu* m_contextMenu = nullptr;
 };
 
 }  // namespace kelmar::ui

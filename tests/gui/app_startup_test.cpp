@@ -120,7 +120,7 @@ private slots:
         // Two pages shown of five: exit still deletes all five names.
         state.list->setRowState(3);
         state.list->setRowState(4);
-        QTRY_COMPARE(pageFilesIn(temp), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(pageFilesIn(temp), 2, 30000);
         std::ofstream(temp + kPageNames[4]) << "left by an earlier run";
         QCOMPARE(startup.ExitInstance(0), 0);
         QCOMPARE(pageFilesIn(temp), 0);

@@ -141,10 +141,15 @@ private slots:
         typeText(QStringLiteral("сьома"));
         QVERIFY(listOpen());
         const QString searchedBefore = m_bar->searchText();
+        // A screen reader hears the list through the box, which keeps the focus.
+        QCOMPARE(m_bar->searchBox()->accessibleDescription(),
+                 QStringLiteral("Форми інших слів: %1").arg(m_bar->formList()->count()));
         key(Qt::Key_Down);
         QCOMPARE(m_bar->formList()->currentRow(), 0);
+        QCOMPARE(m_bar->searchBox()->accessibleDescription(), m_bar->formList()->item(0)->text());
         key(Qt::Key_Return);
         QVERIFY(!listOpen());
+        QCOMPARE(m_bar->searchBox()->accessibleDescription(), QString());
         QCOMPARE(m_pane->currentRow(), row);
         QCOMPARE(m_pane->topRow(), row - 1);
         QCOMPARE(m_world->shown.size(), std::size_t{1});

@@ -106,6 +106,22 @@ private slots:
         QCOMPARE(m_world->shown.size(), pages);
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
+
+    // The switch re-selects the row where it is: the list stays where the
+    // letter put it.
+    void aDictionarySwitchDoesNotScrollToTheSelectedRow() {
+        m_pane->setRowState(5);
+        pick(20);  // П
+        QCOMPARE(m_pane->topRow(), 84095);
+        const std::size_t pages = m_world->shown.size();
+        m_pane->onDictionaryCommand(kelmar::ui::kCommandTranscription);
+        QCOMPARE(m_world->shown.size(), pages + 1);
+        QCOMPARE(m_pane->currentRow(), 5);
+        QCOMPARE(m_pane->topRow(), 84095);
+        m_pane->onDictionaryCommand(kelmar::ui::kCommandParadigm);
+        QCOMPARE(m_pane->topRow(), 84095);
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
 };
 
 QTEST_MAIN(LetterScrollTest)

@@ -216,6 +216,37 @@ private slots:
         }
     }
 
+    // No limit on the box: a long pasted text is searched from all its
+    // letters, and its letter code is cut at its own bound (99 letters).
+    void longPastedTextIsSearchedWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        const QString filler(40000, QLatin1Char('x'));
+        QTest::newRow("letters past 32767 characters")
+            << filler + QStringLiteral("ґава") << QStringLiteral("ґб");
+        QTest::newRow("more letters than the code holds")
+            << QStringLiteral("жи").repeated(60) + filler + QStringLiteral("я") << QStringLiteral("жі");
+    }
+    void longPastedTextIsSearchedWhole() {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        m_pane->setRowState(0);
+        endWaitCursor();
+        QLineEdit* box = m_bar->searchBox();
+        box->setFocus();
+        box->clear();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text().size(), text.size());
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(m_pane->currentRow(), expectedRow(text));
+        QCOMPARE(QString::fromStdString(
+                     m_world->words[static_cast<std::size_t>(m_pane->currentRow())].utf8),
+                 found);
+        QVERIFY(m_world->errors.empty());
+        endWaitCursor();
+    }
+
     void ukrainianKeyboardOnFocus_data() {
         QTest::addColumn<QList<int>>("languages");
         QTest::addColumn<int>("active");

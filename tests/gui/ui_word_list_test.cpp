@@ -110,6 +110,36 @@ private slots:
         QCOMPARE(cell(*pane, 2, 1).at(0).unicode(), u'A');
     }
 
+    // For a screen reader: the panes are named, and a row tells the current
+    // dictionary and, in words, the mark of column 2.
+    void rowsDescribeTheDictionaryAndTheMark() {
+        auto pane = makePane();
+        QCOMPARE(pane->alphabetTree()->accessibleName(), QStringLiteral("Абетка"));
+        QCOMPARE(pane->wordList()->accessibleName(), QStringLiteral("Реєстр"));
+        struct Case {
+            DictionaryMode mode;
+            int row;
+            const char* description;
+        };
+        const Case cases[] = {
+            {DictionaryMode::Paradigm, 1, "Парадигма"},
+            {DictionaryMode::Transcription, 3, "Транскрипція"},
+            {DictionaryMode::Phraseology, 3, "Фразеологія, Ф: є стаття"},
+            {DictionaryMode::Phraseology, 4, "Фразеологія"},
+            {DictionaryMode::Synonyms, 1, "Синонімія, С: є стаття"},
+            {DictionaryMode::Antonyms, 2, "Антонімія, A: є стаття"},
+        };
+        QAbstractItemModel* model = pane->wordList()->model();
+        for (const Case& c : cases) {
+            m_world->mode = c.mode;
+            for (int column : {0, 1})
+                QCOMPARE(model->data(model->index(c.row, column), Qt::AccessibleDescriptionRole)
+                             .toString(),
+                         QString::fromUtf8(c.description));
+        }
+        m_world->mode = DictionaryMode::Paradigm;
+    }
+
     void rowSelectionProducesAPagePerFocusedRow() {
         auto pane = makePane();
         pane->setRowState(3);

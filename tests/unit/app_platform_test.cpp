@@ -24,6 +24,7 @@
 #include "platform/mounts.h"
 #include "platform/posix_services.h"
 #include "platform/temp_dir.h"
+#include "tests/support/bounded_wait.h"
 
 namespace fs = std::filesystem;
 using namespace kelmar::platform;
@@ -229,6 +230,44 @@ TEST(TempDir, NeverUsesAFolderItCannotTrust) {
     EXPECT_EQ(PrivateTempDirectory(nullptr, (base / "missing").c_str(), getuid()), "");
 }
 
+// Pages may read their own folder: it is one of their own, never the
+// runtime directory with everything else the user keeps there.
+TEST(TempDir, PageFilesHaveAFolderOfTheirOwn) {
+    const fs::path base = testDir("pages");
+    chmod(base.c_str(), 0700);
+    const std::string own = (base / "kelmar-pages").string();
+    const std::string got = PageFileDirectory(base.string(), getuid());
+    EXPECT_EQ(got, own + "/");
+    EXPECT_TRUE(IsPrivateDirectory(own, getuid()));
+    EXPECT_EQ(PageFileDirectory(base.string() + "/", getuid()), own + "/");
+    EXPECT_EQ(PageFileDirectory("", getuid()), "");
+
+    const auto expectFresh = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::string fresh = PageFileDirectory(base.string(), getuid());
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_TRUE(fresh.starts_with(own + "-")) << fresh;
+        EXPECT_TRUE(IsPrivateDirectory(fresh.substr(0, fresh.size() - 1), getuid()));
+    };
+    chmod(own.c_str(), 0755);
+    expectFresh("loosened");
+    fs::remove_all(own);
+    fs::create_directory_symlink(base, own);
+    expectFresh("a link to the runtime directory");
+}
+
+TEST(TempDir, ThePlatformGivesThePagesTheirFolder) {
+    const fs::path runtime = testDir("platform-runtime");
+    chmod(runtime.c_str(), 0700);
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string got = kelmar::platform::PosixTempDirectory().path();
+    if (previous) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(got, (runtime / "kelmar-pages").string() + "/");
+}
+
 namespace {
 // The "kelmar-<uid>-XXXXXX" folders under base.
 std::vector<std::string> freshFolders(const fs::path& base) {
@@ -360,14 +399,15 @@ Holder startHolder(const std::string& name, const std::string& runtimeDir = {}) 
         const char state = held ? (existed ? 'o' : 'c') : 'x';
         (void)!write(ready[1], &state, 1);
         char c;
-        (void)!read(go[0], &c, 1);
+        // The test's word to let go; the parent is gone when it never comes.
+        kelmar::testing::ReadByteWithin(go[0], &c, "the holder's word to let go");
         held.reset();
         _exit(0);
     }
     close(ready[1]);
     close(go[0]);
     char state = 'x';
-    (void)!read(ready[0], &state, 1);
+    kelmar::testing::ReadByteWithin(ready[0], &state, "the semaphore holder's state");
     close(ready[0]);
     EXPECT_NE(state, 'x');
     return {pid, go[1]};
@@ -379,7 +419,7 @@ void endHolder(Holder& holder) {
     (void)!write(holder.go, &go, 1);
     close(holder.go);
     int status = 0;
-    waitpid(holder.pid, &status, 0);
+    EXPECT_TRUE(kelmar::testing::WaitChild(holder.pid, &status, "the semaphore holder"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 }  // namespace

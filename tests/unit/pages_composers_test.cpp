@@ -71,10 +71,20 @@ std::string phraseologyPage(const std::vector<std::pair<std::string, std::string
         page +=
             "\t\tcase " + number + ":\r\n\t\t\tdiv = document.getElementById(\"div" + number +
             "\");\r\n\t\t\tif (div.className == \"DispT\")\r\n\t\t\t\tdiv.className = \"DelT\";\r\n"
-            "\t\t\telse\r\n\t\t\t\tdiv.className = \"DispT\";\r\n\t\t\tbreak;\r\n";
+            "\t\t\telse\r\n\t\t\t\tdiv.className = \"DispT\";\r\n\t\t\tExpanded(div);\r\n"
+            "\t\t\tbreak;\r\n";
     }
     return page +
            "\t\t}\r\n\t}\r\n"
+           "\tfunction Expanded(div) {\r\n"
+           "\t\tvar h = div.previousElementSibling;\r\n"
+           "\t\twhile (h && h.tagName != \"H4\") h = h.previousElementSibling;\r\n"
+           "\t\tif (h) h.setAttribute(\"aria-expanded\", div.className == \"DispT\");\r\n"
+           "\t}\r\n"
+           "\tfor (var h of document.querySelectorAll(\"H4[onclick]\")) {\r\n"
+           "\t\th.setAttribute(\"role\", \"button\");\r\n"
+           "\t\th.setAttribute(\"aria-expanded\", \"false\");\r\n"
+           "\t}\r\n"
            "\tdocument.addEventListener(\"keydown\", function (e) {\r\n"
            "\t\tvar h = e.target;\r\n"
            "\t\tif ((e.key == \"Enter\" || e.key == \" \") && !e.repeat && h.tagName == \"H4\" && "
