@@ -306,7 +306,8 @@ private slots:
                                                        .arg(during)
                                                        .arg(before)));
         QCOMPARE(sendFromThread(title, app::kInstanceMessage), std::optional<std::uint32_t>(kAnswer));
-        qInfo("%d of %d flood connections were let in", connected, kFlood);
+        qInfo("%d of %d flood connections were let in; %d descriptors open, %d before", connected,
+              kFlood, during, before);
     }
 
     // A peer that connects and says nothing is dropped once a sender would
