@@ -30,9 +30,11 @@ public:
     virtual void close() = 0;
 };
 
-// Both connect at once and throw DatabaseError with the driver's message.
+// Both connect at once (or use the shared connection, connecting it when it
+// is not yet) and throw DatabaseError with the driver's message.
 std::unique_ptr<CRecordset::Cursor> odbcCursor(const RecordTypeDesc& type,
-                                               const std::string& connect);
+                                               const std::string& connect,
+                                               std::shared_ptr<OdbcConnection> shared);
 std::unique_ptr<CRecordset::Cursor> sqliteCursor(const RecordTypeDesc& type,
                                                  std::shared_ptr<SqliteDatabase> database);
 

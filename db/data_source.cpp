@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "db/odbc_connection.h"
 #include "db/sqlite_database.h"
 #include "platform/odbc_installer.h"
 
@@ -13,7 +14,7 @@ namespace kelmar::db {
 namespace {
 
 DatabaseRoad& processRoad() {
-    static DatabaseRoad road{kConnectString, nullptr};
+    static DatabaseRoad road{kConnectString, nullptr, nullptr};
     return road;
 }
 
@@ -49,9 +50,10 @@ std::string fileConnectString(const std::string& databasePath) {
     // Absolute, so the value never begins with the '{' of a quoted value.
     const std::string path = std::filesystem::absolute(databasePath).string();
     if (path.find_first_of(";\r\n") != std::string::npos)
-        throw DatabaseError("The database path cannot be put into a connection string (it holds "
-                            "';' or a line break): " +
-                            path);
+        throw DatabaseError(
+            "The database path cannot be put into a connection string (it holds "
+            "';' or a line break): " +
+            path);
     const platform::DatabaseFormat format = platform::databaseFormat(path);
     std::string connect = "ODBC;Driver=";
     connect += platform::driverForFormat(format);
@@ -69,13 +71,17 @@ std::string fileConnectString(const std::string& databasePath) {
 
 DatabaseRoad OpenDatabaseFile(const std::string& databasePath) {
     if (platform::databaseFormat(databasePath) == platform::DatabaseFormat::Sqlite3)
-        return {{}, std::make_shared<SqliteDatabase>(databasePath)};
-    return {fileConnectString(databasePath), nullptr};
+        return {{}, std::make_shared<SqliteDatabase>(databasePath), nullptr};
+    std::string connect = fileConnectString(databasePath);
+    auto shared = std::make_shared<OdbcConnection>(connect);
+    return {std::move(connect), nullptr, std::move(shared)};
 }
 
 const std::string& connectString() { return processRoad().odbcConnect; }
 
-void UseConnectString(std::string connect) { processRoad() = {std::move(connect), nullptr}; }
+void UseConnectString(std::string connect) {
+    processRoad() = {std::move(connect), nullptr, nullptr};
+}
 
 const DatabaseRoad& processDatabase() { return processRoad(); }
 

@@ -48,7 +48,8 @@ std::string fileConnectString(const std::string& databasePath);
 // signature: an SQLite 3 file is opened here, read-only, to be read through
 // the sqlite3 C API (throws DatabaseError when it cannot be opened); any
 // other file is read through ODBC with fileConnectString() (MDBTools for an
-// Access file; that throws for a path it cannot carry).
+// Access file; that throws for a path it cannot carry), on one connection
+// for every record set given the road, made at the first open.
 DatabaseRoad OpenDatabaseFile(const std::string& databasePath);
 
 // The connect string every record set of the process connects with:

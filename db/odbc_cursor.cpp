@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "db/cursor.h"
 #include "db/data_source.h"
+#include "db/odbc_connection.h"
 
 namespace kelmar::db {
 
@@ -37,40 +38,12 @@ std::string textFromBuffer(const SQLWCHAR* buffer, SQLLEN indicator) {
 
 class OdbcCursor final : public CRecordset::Cursor {
 public:
-    explicit OdbcCursor(const RecordTypeDesc& type) : m_type(type) {}
+    OdbcCursor(const RecordTypeDesc& type, std::shared_ptr<OdbcConnection> connection)
+        : m_type(type),
+          m_connection(std::move(connection)),
+          m_dbc(static_cast<SQLHDBC>(m_connection->handle())) {}
     ~OdbcCursor() override {
         if (m_stmt) SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
-        if (m_connected) {
-            SQLDisconnect(m_dbc);
-            --liveConnectionCount();
-        }
-        if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-
-    void connect(const std::string& connect) {
-        UseCyrillicJet3Text();
-        if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env) != SQL_SUCCESS)
-            throw DatabaseError("The ODBC environment could not be created.");
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)))
-            fail(SQL_HANDLE_ENV, m_env, "The ODBC connection could not be created.");
-        // Nothing is ever written; drivers that honour this open the file read-only.
-        SQLSetConnectAttr(m_dbc, SQL_ATTR_ACCESS_MODE,
-                          reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-        std::string in = connect;
-        static constexpr std::string_view kPrefix = "ODBC;";
-        if (in.starts_with(kPrefix)) in.erase(0, kPrefix.size());
-        std::array<SQLCHAR, 1024> out{};
-        SQLSMALLINT outLength = 0;
-        const SQLRETURN rc =
-            SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
-                             static_cast<SQLSMALLINT>(in.size()), out.data(),
-                             static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
-        if (!SQL_SUCCEEDED(rc))
-            fail(SQL_HANDLE_DBC, m_dbc, "The data source could not be connected.");
-        m_connected = true;
-        ++liveConnectionCount();
     }
 
     void execute(const std::string& query) override {
@@ -212,10 +185,9 @@ private:
     }
 
     const RecordTypeDesc& m_type;
-    SQLHENV m_env = SQL_NULL_HENV;
+    std::shared_ptr<OdbcConnection> m_connection;  // outlives the statement
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
-    bool m_connected = false;
     std::vector<Cell> m_cells;
     std::size_t m_bound = 0;
 };
@@ -241,12 +213,64 @@ std::string DriverMessage(short handleType, void* handle) {
     return text;
 }
 
+OdbcConnection::~OdbcConnection() {
+    if (m_connected) {
+        SQLDisconnect(static_cast<SQLHDBC>(m_dbc));
+        --liveConnectionCount();
+    }
+    if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc));
+    if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(m_env));
+}
+
+void* OdbcConnection::handle() {
+    if (m_connected) return m_dbc;
+    UseCyrillicJet3Text();
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    // A failed attempt leaves nothing behind; the next one starts afresh.
+    struct Release {
+        SQLHENV& env;
+        SQLHDBC& dbc;
+        ~Release() {
+            if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
+        }
+    } release{env, dbc};
+    if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) {
+        env = SQL_NULL_HENV;
+        throw DatabaseError("The ODBC environment could not be created.");
+    }
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        dbc = SQL_NULL_HDBC;
+        fail(SQL_HANDLE_ENV, env, "The ODBC connection could not be created.");
+    }
+    // Nothing is ever written; drivers that honour this open the file read-only.
+    SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
+                      0);
+    std::string in = m_connect;
+    static constexpr std::string_view kPrefix = "ODBC;";
+    if (in.starts_with(kPrefix)) in.erase(0, kPrefix.size());
+    std::array<SQLCHAR, 1024> out{};
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(
+        dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), static_cast<SQLSMALLINT>(in.size()),
+        out.data(), static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_DBC, dbc, "The data source could not be connected.");
+    m_env = env;
+    m_dbc = dbc;
+    env = SQL_NULL_HENV;
+    dbc = SQL_NULL_HDBC;
+    m_connected = true;
+    ++liveConnectionCount();
+    return m_dbc;
+}
+
 std::unique_ptr<CRecordset::Cursor> odbcCursor(const RecordTypeDesc& type,
-                                               const std::string& connect) {
-    // A failed attempt leaves nothing behind; the next open tries again.
-    auto cursor = std::make_unique<OdbcCursor>(type);
-    cursor->connect(connect);
-    return cursor;
+                                               const std::string& connect,
+                                               std::shared_ptr<OdbcConnection> shared) {
+    if (!shared) shared = std::make_shared<OdbcConnection>(connect);
+    return std::make_unique<OdbcCursor>(type, std::move(shared));
 }
 
 }  // namespace kelmar::db

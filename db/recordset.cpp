@@ -52,12 +52,12 @@ void CRecordset::Open(const std::string& table) {
         if (!isBracketableName(column.name))
             throw DatabaseError(std::string("Invalid column name: ") + column.name);
     if (!m_cursor) {
-        const bool own = m_road.sqlite || !m_road.odbcConnect.empty();
+        const bool own = m_road.sqlite || !m_road.odbcConnect.empty() || m_road.odbcShared;
         const DatabaseRoad& road = own ? m_road : processDatabase();
         if (road.sqlite)
             m_cursor = sqliteCursor(m_type, road.sqlite);
         else
-            m_cursor = odbcCursor(m_type, road.odbcConnect);
+            m_cursor = odbcCursor(m_type, road.odbcConnect, road.odbcShared);
     }
     m_table = table;
     m_bound = true;

@@ -30,6 +30,7 @@ struct RecordTypeDesc {
 };
 
 class SqliteDatabase;
+class OdbcConnection;
 
 // What a record set reads. Empty: the process's road (processDatabase() in
 // data_source.h; by default ODBC with the program's data source). Otherwise
@@ -39,6 +40,10 @@ class SqliteDatabase;
 struct DatabaseRoad {
     std::string odbcConnect;
     std::shared_ptr<SqliteDatabase> sqlite;
+    // With odbcConnect: one connection for every record set given this road,
+    // made at the first open. Without: each record set makes its own, as the
+    // program's do.
+    std::shared_ptr<OdbcConnection> odbcShared;
 };
 
 // The messages of the driver and driver manager for the last call on an ODBC

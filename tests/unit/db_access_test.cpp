@@ -136,6 +136,34 @@ TEST_F(AccessFile, ANullAfterAValueReadsEmpty) {
     }
 }
 
+// Read by the file's path, an Access file is one connection for every record
+// set given the road, each with its own statement: two results read in turn
+// stay apart, as on connections of their own.
+TEST_F(AccessFile, ByItsPathOneConnectionServesEverySet) {
+    if (testing::rerunInOwnProgram()) return;
+    const int before = db::CRecordset::liveConnections();
+    {
+        const db::DatabaseRoad road = db::OpenDatabaseFile(kNorthwind.string());
+        ASSERT_TRUE(road.odbcShared);
+        db::CRecordset categories(kCategories), orders(kOrders);
+        categories.UseDatabase(road);
+        orders.UseDatabase(road);
+        categories.Open("Categories");
+        orders.SetFilter("OrderID >= 11075");
+        orders.Open("Orders");
+        std::vector<std::int32_t> seen;
+        for (; !orders.IsEOF(); orders.MoveNext()) {
+            seen.push_back(orders.Long(0));
+            seen.push_back(categories.Long(0));
+            categories.MoveNext();
+        }
+        EXPECT_EQ(seen, (std::vector<std::int32_t>{11075, 1, 11076, 2, 11077, 3}));
+        EXPECT_EQ(categories.Text(1), "Dairy Products");
+        EXPECT_EQ(db::CRecordset::liveConnections(), before + 1);
+    }
+    EXPECT_EQ(db::CRecordset::liveConnections(), before);
+}
+
 TEST_F(AccessFile, AMissingTableIsTheDriversError) {
     if (testing::rerunInOwnProgram()) return;
     db::CRecordset rs(kCategories);

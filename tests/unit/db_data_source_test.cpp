@@ -315,6 +315,7 @@ TEST_F(FileConnection, TheRoadToAFileFollowsItsSignature) {
                                                std::string(4096, '\0'));
     const db::DatabaseRoad access = db::OpenDatabaseFile(jet + "tavena.mdb");
     EXPECT_FALSE(access.sqlite);
+    EXPECT_TRUE(access.odbcShared);  // one connection for all its record sets
     EXPECT_EQ(access.odbcConnect, "ODBC;Driver=MDBTools;DBQ=" + jet + "tavena.mdb");
 
     const std::string nothing = (dir / "nothing").string() + "/";
