@@ -90,7 +90,9 @@ load "before the console runs"
 # keeps its history and kelmar-lookup writes nothing.
 CH=$WORK/home-console
 mkdir -p "$CH"
-K="$LOOKUP --program-dir $SET/program --cd $SET/cd --text --word"
+# --nearest is the program's search rule, what --word was before it became
+# exact; it lands somewhere for the miss too, as sdcv answers for it.
+K="$LOOKUP --program-dir $SET/program --cd $SET/cd --text --nearest"
 S="sdcv -n --data-dir $WORK/dict"
 B="$BEFORE --program-dir $SET/program --cd $SET/cd --text --word"
 console() {  # name word
