@@ -29,6 +29,7 @@ void RunAboutBox(QWidget* owner) {
     auto* icon = new QLabel(&box);
     icon->setObjectName(QStringLiteral("aboutIcon"));
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
+    icon->setAccessibleName(QString::fromUtf8("Значок програми «Орвелія»"));
     auto* title = new QLabel(QString::fromUtf8("\"Орвелія\""), &box);
     title->setObjectName(QStringLiteral("aboutTitle"));
     auto* version = new QLabel(QString::fromUtf8("Версія 1.00"), &box);
@@ -37,13 +38,18 @@ void RunAboutBox(QWidget* owner) {
     ok->setObjectName(QStringLiteral("aboutOk"));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    // A screen reader speaks the focused button and the dialog, not labels
+    // beside them: both carry the two texts.
+    const QString texts = title->text() + QStringLiteral(", ") + version->text();
+    box.setAccessibleDescription(texts);
+    ok->setAccessibleDescription(texts);
 
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(title);
-    texts->addWidget(version);
+    auto* column = new QVBoxLayout;
+    column->addWidget(title);
+    column->addWidget(version);
     auto* row = new QHBoxLayout(&box);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addLayout(texts, 1);
+    row->addLayout(column, 1);
     row->addWidget(ok, 0, Qt::AlignTop);
     box.exec();
 }

@@ -8,7 +8,6 @@
 namespace kelmar::app {
 
 std::string ProgramDirectory(const std::string& commandLine) {
-    if (commandLine.size() > kMaxDirectoryLength) return {};
     std::string text = commandLine;
     if (auto first = text.find('"'); first != std::string::npos) {
         if (auto second = text.find('"', first + 1); second != std::string::npos)
@@ -25,6 +24,8 @@ std::string ProgramDirectory(const std::string& commandLine) {
     else
         text.resize(cut);
     if (!text.empty()) text += '/';
+    // The bound is the folder's, so long arguments after a quoted path do not matter.
+    if (text.size() > kMaxDirectoryLength) return {};
     return text;
 }
 

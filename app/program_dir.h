@@ -11,7 +11,8 @@ namespace kelmar::app {
 //  3. the text is cut at its last '/' that is not its first character (or
 //     becomes empty without one), and a non-empty result gets a '/'.
 // Unquoted, arguments are not told from the path: a '/' in an argument moves
-// the cut into it. A text longer than kMaxDirectoryLength gives empty.
+// the cut into it. A folder longer than kMaxDirectoryLength gives empty;
+// the length of the arguments after a quoted path does not matter.
 std::string ProgramDirectory(const std::string& commandLine);
 
 }  // namespace kelmar::app

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <iterator>
 
 #include "setup/dialog_units.h"
 
@@ -19,6 +20,11 @@ QString fromView(std::string_view text) {
 }
 
 QString idName(int id) { return QString::number(id); }
+
+// A text control is never narrower than its whole text.
+void fitWidth(QWidget* w) {
+    if (w->width() < w->sizeHint().width()) w->resize(w->sizeHint().width(), w->height());
+}
 
 }  // namespace
 
@@ -73,9 +79,12 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, ListFontHook applyListFont)
                   {7, 10, 89, 8, "Шрифт списку слів:"},
                   {180, 9, 26, 8, "Розмір:"},
                   {180, 27, 26, 8, "Розмір:"}};
-    for (const auto& l : labels) {
-        auto* label = new QLabel(QString::fromUtf8(l.text), this);
-        label->setGeometry(du.rect(l.x, l.y, l.w, l.h));
+    QLabel* made[std::size(labels)];
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        const auto& l = labels[i];
+        made[i] = new QLabel(QString::fromUtf8(l.text), this);
+        made[i]->setGeometry(du.rect(l.x, l.y, l.w, l.h));
+        fitWidth(made[i]);
     }
     // A drop-down box's height in units is the height of its open list; the
     // closed box is one line high.
@@ -93,6 +102,13 @@ CSettingsDlg::CSettingsDlg(QWidget* parent, ListFontHook applyListFont)
     m_defaults = new QCheckBox(QStringLiteral("Встановити початкові значення"), this);
     m_defaults->setObjectName(idName(kDefaultsCheckId));
     m_defaults->setGeometry(du.rect(7, 46, 127, 10));
+    // The style's box and gap before the text may need more than the units give.
+    fitWidth(m_defaults);
+    // Each label names its box, for the keyboard and for a screen reader.
+    made[0]->setBuddy(m_articleBox);
+    made[1]->setBuddy(m_faceBox);
+    made[2]->setBuddy(m_sizeBox);
+    made[3]->setBuddy(m_articleBox);
     for (QWidget* w : std::initializer_list<QWidget*>{m_faceBox, m_sizeBox, m_articleBox}) {
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

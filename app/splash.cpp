@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -14,11 +15,11 @@ namespace kelmar {
 
 namespace {
 
-constexpr int kSplashMilliseconds = 2000;
 constexpr char kPicturePath[] = ":/kelmar/splash.png";
 
 // Process-wide, as start-up and the pre-translation need them.
 bool g_splashEnabled = false;
+int g_splashMilliseconds = 2000;
 CSplashWnd* g_splash = nullptr;
 
 QPixmap loadPicture() {
@@ -43,7 +44,10 @@ bool isButtonPress(const QEvent* event) {
 
 }  // namespace
 
-void EnableSplash(bool on) { g_splashEnabled = on; }
+void EnableSplash(bool on, int milliseconds) {
+    g_splashEnabled = on;
+    g_splashMilliseconds = milliseconds;
+}
 
 bool SplashShown() { return g_splash != nullptr; }
 
@@ -97,7 +101,7 @@ CSplashWnd::CSplashWnd(QWidget* owner, QPixmap picture)
     setCursor(Qt::ArrowCursor);
     setFixedSize(m_picture.deviceIndependentSize().toSize());
     centre();
-    m_timer.start(kSplashMilliseconds, this);
+    m_timer.start(g_splashMilliseconds, this);
     qApp->installEventFilter(this);
 }
 
@@ -135,7 +139,21 @@ void CSplashWnd::timerEvent(QTimerEvent* event) {
 }
 
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
+    // Start-up shows the owner after the splash: the window manager would
+    // stack it on top, so the splash goes back above its owner.
+    if (watched == parentWidget() && event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &CSplashWnd::stayAboveOwner);
     return SplashPreTranslate(watched, event);
+}
+
+void CSplashWnd::stayAboveOwner() {
+    // Mapped again now that its owner is managed: the window manager then
+    // takes it as the owner's transient and keeps it above the owner.
+    if (!isVisible()) return;
+    hide();
+    show();
+    raise();
+    repaint();
 }
 
 }  // namespace kelmar

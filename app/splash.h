@@ -13,8 +13,9 @@ class QObject;
 namespace kelmar {
 
 // Switches the splash on for this run (start-up calls it with true before
-// the frame is made). Off by default, so tests and tools show no splash.
-void EnableSplash(bool on);
+// the frame is made), shown for that long. Off by default, so tests and
+// tools show no splash.
+void EnableSplash(bool on, int milliseconds = 2000);
 
 // Called at the end of the main frame's creation with the frame as owner.
 // Shows the splash once per run: nothing when it is not enabled, when one
@@ -49,6 +50,7 @@ protected:
 
 private:
     void centre();
+    void stayAboveOwner();
 
     QPixmap m_picture;
     QBasicTimer m_timer;

@@ -32,6 +32,9 @@ QString LocaleMessage() {
         "to Ukrainian or Russian or...(Cyrillic) and restart");
 }
 QString CdRomMessage() { return QString::fromUtf8("Відсутній CD-пристрій!"); }
+QString WordNotHandedOverMessage() {
+    return QString::fromUtf8("Слово не передано запущеній програмі: знайдіть його там.");
+}
 QString IndexFilesMessage() {
     return QString::fromUtf8("Відсутні потрібні файли. Переінсталюйте програму.");
 }
@@ -186,7 +189,10 @@ void Startup::singleInstanceCheck() {
     const std::optional<std::uint32_t> answer = channel.send(title, kInstanceMessage, 0, 0);
     if (answer != kInstanceAnswer) return;
     channel.send(title, kShowRequest, 0, 0);
-    if (!m_startWord.isEmpty()) channel.sendText(title, kWordRequest, m_startWord.toStdString());
+    // A word the running copy did not take is not lost without a word.
+    if (!m_startWord.isEmpty() &&
+        !channel.sendText(title, kWordRequest, m_startWord.toStdString()))
+        ShowMessage(MessageKind::Stop, WordNotHandedOverMessage());
     m_goOn = 0;
     m_handedOver = true;
     postQuit(kQuitRefused);

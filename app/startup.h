@@ -53,6 +53,8 @@ QString MainWindowTitle();
 QString LocaleMessage();
 QString CdRomMessage();
 QString IndexFilesMessage();
+// Shown by a copy that handed over when the running copy did not take its word.
+QString WordNotHandedOverMessage();
 
 class Startup {
 public:

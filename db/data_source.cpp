@@ -5,15 +5,16 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "db/sqlite_database.h"
 #include "platform/odbc_installer.h"
 
 namespace kelmar::db {
 
 namespace {
 
-std::string& connectStringInUse() {
-    static std::string connect = kConnectString;
-    return connect;
+DatabaseRoad& processRoad() {
+    static DatabaseRoad road{kConnectString, nullptr};
+    return road;
 }
 
 }  // namespace
@@ -66,8 +67,21 @@ std::string fileConnectString(const std::string& databasePath) {
     return connect;
 }
 
-const std::string& connectString() { return connectStringInUse(); }
+DatabaseRoad OpenDatabaseFile(const std::string& databasePath) {
+    if (platform::databaseFormat(databasePath) == platform::DatabaseFormat::Sqlite3)
+        return {{}, std::make_shared<SqliteDatabase>(databasePath)};
+    return {fileConnectString(databasePath), nullptr};
+}
 
-void UseConnectString(std::string connect) { connectStringInUse() = std::move(connect); }
+const std::string& connectString() { return processRoad().odbcConnect; }
+
+void UseConnectString(std::string connect) { processRoad() = {std::move(connect), nullptr}; }
+
+const DatabaseRoad& processDatabase() { return processRoad(); }
+
+void UseProcessDatabase(DatabaseRoad road) {
+    if (!road.sqlite && road.odbcConnect.empty()) road.odbcConnect = kConnectString;
+    processRoad() = std::move(road);
+}
 
 }  // namespace kelmar::db

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "db/recordset.h"
+
 namespace kelmar::db {
 
 inline constexpr const char* kDataSourceName = "zentari-tavena1.00";
@@ -42,11 +44,25 @@ void RegisterDataSource(const std::string& cdRoot);
 // naming the path.
 std::string fileConnectString(const std::string& databasePath);
 
+// The road to the database file at databasePath, by the file's own
+// signature: an SQLite 3 file is opened here, read-only, to be read through
+// the sqlite3 C API (throws DatabaseError when it cannot be opened); any
+// other file is read through ODBC with fileConnectString() (MDBTools for an
+// Access file; that throws for a path it cannot carry).
+DatabaseRoad OpenDatabaseFile(const std::string& databasePath);
+
 // The connect string every record set of the process connects with:
 // kConnectString unless UseConnectString chose another. Tools that read a
 // database beside a running program connect by file instead of rewriting the
 // user's data source. Call it before the first connection.
 const std::string& connectString();
 void UseConnectString(std::string connect);
+
+// What a record set given no road of its own reads (see
+// CRecordset::UseDatabase): ODBC with connectString(), unless
+// UseProcessDatabase chose a road (a tool that read a file directly, for the
+// record sets it does not own). Call it before those record sets connect.
+const DatabaseRoad& processDatabase();
+void UseProcessDatabase(DatabaseRoad road);
 
 }  // namespace kelmar::db

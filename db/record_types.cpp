@@ -143,6 +143,11 @@ RecordSets::RecordSets()
       CPrizv1(recordType("CPrizv1")),
       CPrizv2(recordType("CPrizv2")) {}
 
+void RecordSets::UseDatabase(const DatabaseRoad& road) {
+    for (CRecordset* rs : {&CNom, &CFras, &CAntCross, &CAntonim}) rs->UseDatabase(road);
+    for (CRecordset RecordSets::*member : kParadigmMembers) (this->*member).UseDatabase(road);
+}
+
 CRecordset* RecordSets::paradigm(int typeCode) {
     if (typeCode < 1 || typeCode > kParadigmTypeCount) return nullptr;
     return &(this->*kParadigmMembers[typeCode - 1]);

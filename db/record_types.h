@@ -69,6 +69,9 @@ struct RecordSets {
         CChis2, CDie2, CPrizv1, CPrizv2;
 
     RecordSets();
+    // Every instance reads from road at its next connection (see
+    // CRecordset::UseDatabase); an SQLite file is then one connection for all.
+    void UseDatabase(const DatabaseRoad& road);
     // The instance for paradigm type code 1..15; nullptr for any other code.
     CRecordset* paradigm(int typeCode);
 };

@@ -1,7 +1,9 @@
-// Our record set over ODBC: one typed, read-only result set per instance.
-//
-// Each instance owns at most one connection, made at its first Open() with
-// the program's connect string and kept until the instance is destroyed.
+// Our record set: one typed, read-only result set per instance, over one of
+// two back ends. By default it reads through ODBC: each instance owns at most
+// one connection, made at its first Open() with the program's connect string
+// and kept until the instance is destroyed. Given an SQLite file opened
+// directly (UseDatabase), it reads through the sqlite3 C API on that file's
+// one shared connection instead. Both deliver the same values.
 // Open/Requery/MoveNext throw kelmar::DatabaseError with the driver's message
 // when the connection or the query fails.
 #pragma once
@@ -27,6 +29,18 @@ struct RecordTypeDesc {
     std::span<const ColumnDesc> columns;
 };
 
+class SqliteDatabase;
+
+// What a record set reads. Empty: the process's road (processDatabase() in
+// data_source.h; by default ODBC with the program's data source). Otherwise
+// the connect string given, or an SQLite file opened directly and shared by
+// every record set given it (OpenDatabaseFile in data_source.h chooses by
+// the file's signature).
+struct DatabaseRoad {
+    std::string odbcConnect;
+    std::shared_ptr<SqliteDatabase> sqlite;
+};
+
 // The messages of the driver and driver manager for the last call on an ODBC
 // handle (handleType SQL_HANDLE_ENV, _DBC or _STMT), one per line; empty
 // when there are none.
@@ -40,6 +54,10 @@ public:
     CRecordset& operator=(const CRecordset&) = delete;
 
     const RecordTypeDesc& type() const { return m_type; }
+
+    // Chooses what the next connection reads; the connection already made, if
+    // any, is kept until the instance is destroyed.
+    void UseDatabase(DatabaseRoad road) { m_road = std::move(road); }
 
     // Filter without brackets, e.g. "Field1 = 1234"; empty means no WHERE.
     // It goes into the query as it is: build it with the filter functions of
@@ -72,20 +90,22 @@ public:
     const std::string& Text(std::size_t column) const;  // Windows-1251, at most 255 characters
     const std::vector<unsigned char>& Binary(std::size_t column) const;
 
-    // Number of live connections of all instances (for tests and diagnostics).
+    // Number of live connections of all instances (for tests and
+    // diagnostics); an SQLite file opened directly counts once, however many
+    // record sets share it.
     static int liveConnections();
 
+    // A back end's cursor: one query at a time over one connection.
+    class Cursor;
+
 private:
-    struct Odbc;
     void execute();
     void fetch();
     void resetValues();
-    void readLong(unsigned short column, std::int32_t& value);
-    void readText(unsigned short column, std::string& value);
-    void readBinary(unsigned short column, std::vector<unsigned char>& value);
 
     const RecordTypeDesc& m_type;
-    std::unique_ptr<Odbc> m_odbc;
+    DatabaseRoad m_road;
+    std::unique_ptr<Cursor> m_cursor;
     std::string m_filter;
     std::string m_table;
     bool m_open = false;

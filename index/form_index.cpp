@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "index/form_index_format.h"
+#include "index/pread_file.h"
 #include "render/paradigm_layouts.h"
 #include "render/paradigm_page.h"
 
@@ -71,11 +72,7 @@ std::string FormIndexCachePath(const std::string& databasePath) {
     return folder + name;
 }
 
-std::uint64_t FormIndexChecksum(std::string_view bytes) {
-    RunningChecksum sum(bytes.size());
-    sum.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return sum.finish();
-}
+std::uint64_t FormIndexChecksum(std::string_view bytes) { return CheckedFileChecksum(bytes); }
 
 // --- Cell names ----------------------------------------------------------------
 
@@ -112,21 +109,6 @@ std::string FormCellName(int typeCode, int cell, bool feminine) {
 
 struct FormIndex::Header : form_file::Header {};
 
-// The last few blocks read from the file: look-ups come back to the same keys,
-// rows and names, and a scan of the rows reads them in order.
-struct FormIndex::Blocks {
-    static constexpr std::size_t kSize = 4096;
-    static constexpr std::size_t kCount = 8;
-    struct Block {
-        std::uint64_t index = UINT64_MAX;
-        std::size_t length = 0;
-        std::uint64_t used = 0;
-        unsigned char data[kSize];
-    };
-    Block blocks[kCount];
-    std::uint64_t clock = 0;
-};
-
 // Every kEvery-th key's code, kept in memory once the file is checked: a
 // look-up finds its stretch of keys here and reads that stretch at once.
 struct FormIndex::KeySamples {
@@ -139,11 +121,8 @@ struct FormIndex::KeySamples {
     }
 };
 
-// The checksum, the keys' order, then the key samples, a piece at a time.
+// The keys' order, then the key samples, a piece at a time.
 struct FormIndex::Verification {
-    explicit Verification(std::uint64_t size) : sum(size) {}
-    RunningChecksum sum;
-    std::uint64_t summed = 0;
     std::uint64_t nextKey = 0;
     KeyRecord previous{0, 0};
     std::uint64_t nextSample = 0;
@@ -153,113 +132,22 @@ struct FormIndex::Verification {
 FormIndex::FormIndex() = default;
 FormIndex::~FormIndex() { Close(); }
 
-void FormIndex::Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-    m_bytes.clear();
-    m_size = 0;
+void FormIndex::closeParts() {
     m_header.reset();
-    m_blocks.reset();
     m_verification.reset();
     m_samples.reset();
-    m_open = false;
 }
 
 bool FormIndex::read(std::uint64_t offset, std::size_t length, void* out) const {
-    if (offset > m_size || length > m_size - offset) return false;
-    auto* to = static_cast<unsigned char*>(out);
-    if (m_fd < 0) {
-        if (offset + length > m_bytes.size()) return false;
-        std::memcpy(to, m_bytes.data() + offset, length);
-        return true;
-    }
-    // Large reads (the check's) go straight to the file.
-    if (length > Blocks::kSize) {
-        while (length > 0) {
-            const ssize_t n = ::pread(m_fd, to, length, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            to += n;
-            offset += static_cast<std::uint64_t>(n);
-            length -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    Blocks& cache = *m_blocks;
-    while (length > 0) {
-        const std::uint64_t index = offset / Blocks::kSize;
-        Blocks::Block* block = nullptr;
-        for (Blocks::Block& b : cache.blocks)
-            if (b.index == index) block = &b;
-        if (!block) {
-            block = &cache.blocks[0];
-            for (Blocks::Block& b : cache.blocks)
-                if (b.used < block->used) block = &b;
-            block->index = UINT64_MAX;
-            std::size_t got = 0;
-            while (got < Blocks::kSize) {
-                const ssize_t n = ::pread(m_fd, block->data + got, Blocks::kSize - got,
-                                          static_cast<off_t>(index * Blocks::kSize + got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            if (got == 0) return false;
-            block->index = index;
-            block->length = got;
-        }
-        block->used = ++cache.clock;
-        const std::size_t within = static_cast<std::size_t>(offset % Blocks::kSize);
-        if (within >= block->length) return false;
-        const std::size_t n = std::min(length, block->length - within);
-        std::memcpy(to, block->data + within, n);
-        to += n;
-        offset += n;
-        length -= n;
-    }
-    return true;
+    return m_file.read(offset, length, out);
 }
 
-FormIndex::OpenResult FormIndex::Open(const std::string& path, const FormIndexSource& expected) {
-    std::optional<OpenResult> verdict = BeginOpen(path, expected);
-    while (!verdict) verdict = VerifyStep(std::chrono::hours(1));
-    return *verdict;
-}
-
-std::optional<FormIndex::OpenResult> FormIndex::BeginOpen(const std::string& path,
-                                                         const FormIndexSource& expected) {
-    Close();
-    // Not blocking: a FIFO or a device at the path must not hold the caller.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? OpenResult::Missing : OpenResult::Damaged;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return OpenResult::Damaged;
-    }
-    m_fd = fd;
-    m_size = static_cast<std::uint64_t>(st.st_size);
-    m_blocks = std::make_unique<Blocks>();
-    const std::optional<OpenResult> verdict = checkHeader(&expected);
-    if (verdict) Close();
-    return verdict;
-}
-
-FormIndex::OpenResult FormIndex::OpenBytes(std::string bytes, const FormIndexSource* expected) {
-    Close();
-    m_size = bytes.size();
-    m_bytes = std::move(bytes);
-    std::optional<OpenResult> verdict = checkHeader(expected);
-    while (!verdict) verdict = VerifyStep(std::chrono::hours(1));
-    return *verdict;
-}
+std::uint64_t FormIndex::storedChecksum() const { return m_header->checksum; }
 
 std::optional<FormIndex::OpenResult> FormIndex::checkHeader(const FormIndexSource* expected) {
     auto h = std::make_unique<Header>();
-    if (!read(0, sizeof(form_file::Header), static_cast<form_file::Header*>(h.get())))
-        return OpenResult::Damaged;
-    if (std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 || h->version != kVersion ||
-        h->headerSize != sizeof(form_file::Header) || h->fileSize != m_size)
+    if (!read(0, sizeof(form_file::Header), static_cast<form_file::Header*>(h.get())) ||
+        !checked_file::HeaderFits<form_file::Header>(*h, kMagic, kVersion, m_file.size()))
         return OpenResult::Damaged;
     // The parts in their order, each where the one before ends (8-byte
     // aligned), the last ending the file; no part larger than its rows or
@@ -269,66 +157,40 @@ std::optional<FormIndex::OpenResult> FormIndex::checkHeader(const FormIndexSourc
         h->namesSize > kMaxText * h->rowCount || h->codesSize > kMaxText * h->rowCount ||
         h->keyCount > h->entryCount || h->poolSize > kMaxText * h->keyCount)
         return OpenResult::Damaged;
-    std::uint64_t at = 0;
-    auto next = [&at](std::uint64_t offset, std::uint64_t length) {
-        if (offset != at) return false;
-        at = offset + length;
-        at += (8 - at % 8) % 8;
-        return true;
-    };
-    if (!next(0, sizeof(form_file::Header)) || !next(h->pathOffset, h->pathLength) ||
-        !next(h->rowsOffset, std::uint64_t{h->rowCount} * sizeof(RowRecord)) ||
-        !next(h->namesOffset, h->namesSize) || !next(h->codesOffset, h->codesSize) ||
-        !next(h->keysOffset, (std::uint64_t{h->keyCount} + 1) * sizeof(KeyRecord)) ||
-        !next(h->poolOffset, h->poolSize) || h->entriesOffset != at ||
+    checked_file::PartChain parts;
+    if (!parts.next(0, sizeof(form_file::Header)) || !parts.next(h->pathOffset, h->pathLength) ||
+        !parts.next(h->rowsOffset, std::uint64_t{h->rowCount} * sizeof(RowRecord)) ||
+        !parts.next(h->namesOffset, h->namesSize) || !parts.next(h->codesOffset, h->codesSize) ||
+        !parts.next(h->keysOffset, (std::uint64_t{h->keyCount} + 1) * sizeof(KeyRecord)) ||
+        !parts.next(h->poolOffset, h->poolSize) || h->entriesOffset != parts.end() ||
         h->fileSize != h->entriesOffset + std::uint64_t{h->entryCount} * sizeof(std::uint32_t))
         return OpenResult::Damaged;
     if (expected) {
-        std::string path(h->pathLength, '\0');
-        if (!read(h->pathOffset, path.size(), path.data())) return OpenResult::Damaged;
-        const bool same = path == expected->databasePath &&
-                          h->databaseSize == expected->databaseSize &&
-                          h->databaseModifiedNs == expected->databaseModifiedNs &&
-                          std::equal(std::begin(h->indexSizes), std::end(h->indexSizes),
-                                     expected->indexSizes.begin());
-        if (!same) return OpenResult::Stale;
+        if (const auto verdict = checked_file::CheckSource<form_file::Header>(*h, m_file, *expected))
+            return verdict;
     }
     m_header = std::move(h);
-    m_verification = std::make_unique<Verification>(m_size);
+    m_verification = std::make_unique<Verification>();
     return std::nullopt;
 }
 
-std::optional<FormIndex::OpenResult> FormIndex::VerifyStep(
-    std::chrono::steady_clock::duration budget) {
-    if (!m_verification) return m_open ? OpenResult::Ok : OpenResult::Damaged;
-    const auto deadline = std::chrono::steady_clock::now() + budget;
+std::optional<FormIndex::OpenResult> FormIndex::verifyParts(
+    std::chrono::steady_clock::time_point deadline) {
     const Header& h = *m_header;
     Verification& v = *m_verification;
-    constexpr std::size_t kChunk = 256 << 10;
-    std::vector<unsigned char> chunk;
-    while (v.summed < m_size) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, m_size - v.summed));
-        chunk.resize(n);
-        if (!read(v.summed, n, chunk.data())) return finishOpen(OpenResult::Damaged);
-        v.sum.update(chunk.data(), n);
-        v.summed += n;
-        if (v.summed == m_size && v.sum.finish() != h.checksum)
-            return finishOpen(OpenResult::Damaged);
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    }
     // The keys must run forward, or a key's span would be negative.
-    constexpr std::size_t kPerChunk = kChunk / sizeof(KeyRecord);
+    constexpr std::size_t kPerChunk = (256 << 10) / sizeof(KeyRecord);
     std::vector<KeyRecord> keys;
     while (v.nextKey <= h.keyCount) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kPerChunk, h.keyCount + 1 - v.nextKey));
         keys.resize(n);
         if (!read(h.keysOffset + v.nextKey * sizeof(KeyRecord), n * sizeof(KeyRecord), keys.data()))
-            return finishOpen(OpenResult::Damaged);
+            return OpenResult::Damaged;
         for (const KeyRecord& key : keys) {
             if (key.poolOffset < v.previous.poolOffset || key.firstEntry < v.previous.firstEntry ||
                 key.poolOffset > h.poolSize || key.firstEntry > h.entryCount)
-                return finishOpen(OpenResult::Damaged);
+                return OpenResult::Damaged;
             v.previous = key;
         }
         v.nextKey += n;
@@ -337,32 +199,26 @@ std::optional<FormIndex::OpenResult> FormIndex::VerifyStep(
     }
     if (v.nextKey == h.keyCount + 1 &&
         (v.previous.poolOffset != h.poolSize || v.previous.firstEntry != h.entryCount))
-        return finishOpen(OpenResult::Damaged);
+        return OpenResult::Damaged;
     v.nextKey = h.keyCount + 2;  // checked
     for (KeySamples& samples = *v.samples; v.nextSample * KeySamples::kEvery < h.keyCount;) {
         const std::uint64_t k = v.nextSample * KeySamples::kEvery;
         KeyRecord pair[2];
         if (!read(h.keysOffset + k * sizeof(KeyRecord), sizeof pair, pair) ||
             pair[1].poolOffset < pair[0].poolOffset || pair[1].poolOffset > h.poolSize)
-            return finishOpen(OpenResult::Damaged);
+            return OpenResult::Damaged;
         const std::size_t at = samples.codes.size();
         samples.codes.resize(at + (pair[1].poolOffset - pair[0].poolOffset));
         if (!read(h.poolOffset + pair[0].poolOffset, samples.codes.size() - at,
                   samples.codes.data() + at))
-            return finishOpen(OpenResult::Damaged);
+            return OpenResult::Damaged;
         samples.ends.push_back(static_cast<std::uint32_t>(samples.codes.size()));
         if (++v.nextSample % 64 == 0 && std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;
     }
     m_samples = std::move(v.samples);
-    return finishOpen(OpenResult::Ok);
-}
-
-FormIndex::OpenResult FormIndex::finishOpen(std::optional<OpenResult> verdict) {
     m_verification.reset();
-    if (*verdict == OpenResult::Ok) m_open = true;
-    else Close();
-    return *verdict;
+    return OpenResult::Ok;
 }
 
 int FormIndex::rowCount() const { return isOpen() ? static_cast<int>(m_header->rowCount) : 0; }

@@ -38,16 +38,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kelmar::index {
+#include "index/checked_index_file.h"
 
-// What a form index was built from: the database file and the index files.
-struct FormIndexSource {
-    std::string databasePath;
-    std::uint64_t databaseSize = 0;
-    std::int64_t databaseModifiedNs = 0;
-    std::array<std::uint64_t, 4> indexSizes{};  // rlist.orf, rlist.ind, tlist.orf, tlist.ind
-    bool operator==(const FormIndexSource&) const = default;
-};
+namespace kelmar::index {
 
 // Describes the files as they are now; throws kelmar::FileError when one of
 // them cannot be looked at.
@@ -84,30 +77,12 @@ struct FormHeadword {
 // has no such cell.
 std::string FormCellName(int typeCode, int cell, bool feminine = false);
 
-// Look-ups are const but share a block cache: one thread at a time.
-class FormIndex {
+// Opened and checked as a CheckedIndexFile; look-ups are const but share
+// a block cache: one thread at a time.
+class FormIndex : public CheckedIndexFile {
 public:
-    enum class OpenResult { Ok, Missing, Stale, Damaged };
-
     FormIndex();
-    ~FormIndex();
-    FormIndex(const FormIndex&) = delete;
-    FormIndex& operator=(const FormIndex&) = delete;
-
-    // Opens the file and checks it whole: its structure, its checksum, and
-    // that it was built from expected. Anything but Ok leaves it closed.
-    OpenResult Open(const std::string& path, const FormIndexSource& expected);
-    // The same checks over bytes in memory (a copy is kept); with no expected
-    // source any source is taken.
-    OpenResult OpenBytes(std::string bytes, const FormIndexSource* expected = nullptr);
-    // Open in steps, for a caller that must stay responsive: BeginOpen makes
-    // the cheap checks (the header, the parts' places, the source) and gives
-    // the verdict when one of them fails; otherwise nothing, and VerifyStep,
-    // called until it gives a verdict, reads the rest for about budget a call.
-    std::optional<OpenResult> BeginOpen(const std::string& path, const FormIndexSource& expected);
-    std::optional<OpenResult> VerifyStep(std::chrono::steady_clock::duration budget);
-    void Close();
-    bool isOpen() const { return m_open; }
+    ~FormIndex() override;
 
     int rowCount() const;
     std::size_t entryCount() const;
@@ -121,9 +96,10 @@ public:
     int SearchRow(std::string_view letterCode) const;
 
 private:
-    // The header's checks and the source's; nothing when the rest is to be read.
-    std::optional<OpenResult> checkHeader(const FormIndexSource* expected);
-    OpenResult finishOpen(std::optional<OpenResult> verdict);
+    std::optional<OpenResult> checkHeader(const FormIndexSource* expected) override;
+    std::uint64_t storedChecksum() const override;
+    std::optional<OpenResult> verifyParts(std::chrono::steady_clock::time_point deadline) override;
+    void closeParts() override;
     // Copies length bytes at offset, from the file or the bytes in memory;
     // false when they are not there (a file cut short under the reader).
     bool read(std::uint64_t offset, std::size_t length, void* out) const;
@@ -131,24 +107,18 @@ private:
     std::string rowCode(int row) const;
 
     struct Header;
-    struct Blocks;
     struct Verification;
     struct KeySamples;
-    int m_fd = -1;
-    std::string m_bytes;
-    std::uint64_t m_size = 0;
     std::unique_ptr<Header> m_header;
-    std::unique_ptr<Blocks> m_blocks;
     std::unique_ptr<Verification> m_verification;
     std::unique_ptr<KeySamples> m_samples;
-    bool m_open = false;
 };
 
 // The checksum of a form-index file's bytes (its own field taken as zero);
 // the fuzz target uses it to get past the check.
 std::uint64_t FormIndexChecksum(std::string_view bytes);
 // Where the checksum is stored in the file.
-inline constexpr std::size_t kFormIndexChecksumOffset = 24;
+inline constexpr std::size_t kFormIndexChecksumOffset = kCheckedFileChecksumOffset;
 
 // Builds the index in steps, for a caller that must stay responsive. Reads
 // through its own record sets (the program's instances keep their state).

@@ -384,13 +384,7 @@ struct FormIndexBuilder::State {
                         static_cast<std::uint32_t>(outEntries.size())});
 
         Header& h = header;
-        std::memcpy(h.magic, kMagic, sizeof kMagic);
-        h.version = kVersion;
-        h.headerSize = sizeof(Header);
-        h.databaseSize = source.databaseSize;
-        h.databaseModifiedNs = source.databaseModifiedNs;
-        std::copy(source.indexSizes.begin(), source.indexSizes.end(), h.indexSizes);
-        h.pathLength = static_cast<std::uint32_t>(source.databasePath.size());
+        checked_file::StampHeader(h, kMagic, kVersion, source);
         h.rowCount = static_cast<std::uint32_t>(rowCount);
         h.keyCount = static_cast<std::uint32_t>(keys.size() - 1);
         h.entryCount = static_cast<std::uint32_t>(outEntries.size());
@@ -431,18 +425,7 @@ struct FormIndexBuilder::State {
     // Writes the pieces a megabyte at a time into the temporary file; true
     // when the file is complete and in place.
     bool write(Clock::time_point deadline) {
-        if (fd < 0) {
-            const std::filesystem::path target(outputPath);
-            std::error_code ec;
-            if (target.has_parent_path())
-                std::filesystem::create_directories(target.parent_path(), ec);
-            // Always a new file (mkostemp opens with O_EXCL): whatever stands at
-            // a guessable name, a link to another file among them, stays as it is.
-            std::string pattern = outputPath + ".tmp-XXXXXX";
-            fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-            if (fd < 0) throw FileError(pattern, "cannot create");
-            temp = std::move(pattern);
-        }
+        if (fd < 0) fd = checked_file::CreateTemporaryBeside(outputPath, temp);
         constexpr std::size_t kChunk = 1 << 20;
         while (piece < pieces.size()) {
             const std::string_view p = pieces[piece];
@@ -461,21 +444,11 @@ struct FormIndexBuilder::State {
             fail("cannot write");
         const int closing = fd;
         fd = -1;
-        const int rc = ::close(closing);
-        if (rc != 0 || std::rename(temp.c_str(), outputPath.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            throw FileError(outputPath, "cannot write");
-        }
+        checked_file::PutInPlace(closing, temp, outputPath);
         return true;
     }
     void writeAll(const char* data, std::size_t length) {
-        while (length > 0) {
-            const ssize_t n = ::write(fd, data, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail("cannot write");
-            data += n;
-            length -= static_cast<std::size_t>(n);
-        }
+        if (!checked_file::WriteAll(fd, data, length)) fail("cannot write");
     }
     [[noreturn]] void fail(const char* what) {
         abandon();

@@ -2,9 +2,7 @@
 // form_index.h for the layout). Little-endian, every part 8-byte aligned.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,45 +63,5 @@ inline std::string PackCode(std::string_view digits) {
     }
     return packed;
 }
-
-// The file's checksum, fed in file order in pieces of any size; the word
-// at kFormIndexChecksumOffset counts as zero.
-class RunningChecksum {
-public:
-    explicit RunningChecksum(std::uint64_t fileSize) : m_hash(0x6B656C6D6172ULL ^ fileSize) {}
-    void update(const unsigned char* data, std::size_t length) {
-        while (length > 0) {
-            const std::size_t take = std::min<std::size_t>(8 - m_carryLength, length);
-            std::memcpy(m_carry + m_carryLength, data, take);
-            m_carryLength += take;
-            data += take;
-            length -= take;
-            if (m_carryLength == 8) {
-                std::uint64_t word;
-                std::memcpy(&word, m_carry, 8);
-                if (m_position == kFormIndexChecksumOffset) word = 0;
-                mix(word);
-                m_position += 8;
-                m_carryLength = 0;
-            }
-        }
-    }
-    std::uint64_t finish() {
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, m_carry, m_carryLength);
-        mix(tail);
-        return m_hash ^ (m_hash >> 32);
-    }
-
-private:
-    void mix(std::uint64_t word) {
-        m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ULL;
-        m_hash ^= m_hash >> 29;
-    }
-    std::uint64_t m_hash;
-    std::uint64_t m_position = 0;
-    unsigned char m_carry[8] = {};
-    std::size_t m_carryLength = 0;
-};
 
 }  // namespace kelmar::index::form_file

@@ -9,7 +9,10 @@
 #include "core/text_input.h"
 #include "db/data_source.h"
 #include "index/form_index.h"
+#include "index/article_words.h"
+#include "index/article_words_loader.h"
 #include "index/form_index_loader.h"
+#include "index/suggestions.h"
 #include "index/word_list_pane.h"
 #include "render/page_text.h"
 #include "platform/platform.h"
@@ -61,9 +64,78 @@ void CFindForm::startFormIndex(const std::string& programDir) {
     connect(m_loader, &FormIndexLoader::message, this, &CFindForm::formIndexMessage);
     connect(m_loader, &FormIndexLoader::ready, this, [this] { m_forms = m_loader->formIndex(); });
     m_loader->start(m_ctx.cdRoot + db::kDatabaseFileName, programDir, m_ctx.index.rowCount());
+    m_wordsLoaderProgramDir = programDir;
 }
 
 const index::FormIndex* CFindForm::formIndex() const { return m_forms; }
+
+void CFindForm::startWordAids() {
+    if (m_wordsLoader || !m_loader) return;
+    m_wordsLoader = new ArticleWordsLoader(this);
+    connect(m_wordsLoader, &ArticleWordsLoader::ready, this,
+            [this] { setWordAids(m_wordsLoader->articleWords(), m_wordsLoader->suggester()); });
+    auto begin = [this] {
+        if (const index::FormIndex* forms = m_loader->formIndex())
+            m_wordsLoader->start(*forms, m_ctx.cdRoot + db::kDatabaseFileName,
+                                 m_wordsLoaderProgramDir);
+    };
+    if (m_loader->formIndex()) begin();
+    else connect(m_loader, &FormIndexLoader::ready, this, begin);
+}
+
+void CFindForm::setWordAids(const index::ArticleWords* words, const index::Suggester* suggester) {
+    m_words = words;
+    m_suggester = suggester;
+}
+
+// The groups after the forms' lines: the suggestions for a word that is no
+// headword and leads to no other headword's form (a form of the headword the
+// search lands on, but for its apostrophe, is such a word), then the units
+// holding a form of it.
+void CFindForm::addWordAidLines(const std::string& code, bool formLines) {
+    const std::string typed = m_box->text().toStdString();
+    auto heading = [this](const char* text) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(text));
+        item->setFlags(Qt::ItemIsEnabled);
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+        m_formList->addItem(item);
+        m_formRows.push_back(-1);
+        m_unitPlaces.push_back(-1);
+    };
+    auto line = [this](const std::string& text, int row, int place) {
+        m_formList->addItem(QString::fromStdString(text));
+        m_formRows.push_back(row);
+        m_unitPlaces.push_back(place);
+    };
+    m_unitPlaces.resize(m_formRows.size(), -1);
+    if (m_suggester && !formLines && !m_suggester->FindHeadword(typed)) {
+        const std::vector<index::Suggestion> near = m_suggester->Suggest(typed);
+        if (!near.empty()) heading("Можливо, ви шукали: …");
+        for (const index::Suggestion& s : near) line(render::UkrToUtf8(s.headword), s.row, -1);
+    }
+    if (m_words && m_forms && !code.empty()) {
+        constexpr std::size_t kMaxUnits = 10;
+        std::vector<index::ArticleHit> units;
+        for (index::ArticleHit& hit : m_words->Find(*m_forms, typed))
+            if (hit.dictionary == index::Dictionary::Phraseology && units.size() < kMaxUnits)
+                units.push_back(std::move(hit));
+        if (!units.empty()) heading("У фразеологізмах: …");
+        for (const index::ArticleHit& hit : units) {
+            std::string text = render::UkrToUtf8(hit.title);
+            if (const std::optional<index::FormHeadword> w = m_forms->Headword(hit.row))
+                text += " \u2014 " + render::UkrToUtf8(w->text);
+            line(text, hit.row, hit.place);
+        }
+    }
+}
+
+int CFindForm::nextChoosableLine(int from, int step) const {
+    for (int i = from + step; i >= 0 && i < static_cast<int>(m_formRows.size()); i += step)
+        if (m_formRows[static_cast<std::size_t>(i)] >= 0) return i;
+    return from;
+}
 
 void CFindForm::updateFormList() {
     closeFormList();
@@ -83,7 +155,7 @@ void CFindForm::updateFormList() {
         }
         cells.back().push_back(hit.cell);
     }
-    if (rows.empty()) return;
+    if (rows.empty() && !m_words && !m_suggester) return;
     if (!m_formList) {
         m_formList = new QListWidget(window());
         m_formList->setObjectName(QStringLiteral("formList"));
@@ -105,6 +177,8 @@ void CFindForm::updateFormList() {
         m_formList->addItem(QString::fromStdString(line));
         m_formRows.push_back(rows[i]);
     }
+    addWordAidLines(code, !rows.empty());
+    if (m_formRows.empty()) return;
     m_formList->setCurrentRow(-1);
     placeFormList();
     m_formList->show();
@@ -136,6 +210,7 @@ void CFindForm::placeFormList() {
 
 void CFindForm::closeFormList() {
     m_formRows.clear();
+    m_unitPlaces.clear();
     if (!m_formList) return;
     m_formList->hide();
     m_formList->clear();
@@ -145,7 +220,15 @@ void CFindForm::closeFormList() {
 void CFindForm::chooseForm(int line) {
     if (line < 0 || line >= static_cast<int>(m_formRows.size())) return;
     const int row = m_formRows[static_cast<std::size_t>(line)];
+    if (row < 0) return;  // a group's heading
+    const int place = line < static_cast<int>(m_unitPlaces.size())
+                          ? m_unitPlaces[static_cast<std::size_t>(line)]
+                          : -1;
     closeFormList();
+    if (place >= 0) {
+        emit unitRequested(row, place);
+        return;
+    }
     if (!m_list) return;
     // As a followed cross-reference: shown second, selected, its page in the
     // current dictionary.
@@ -158,11 +241,11 @@ bool CFindForm::formListKey(int key) {
     const int current = m_formList->currentRow();
     switch (key) {
         case Qt::Key_Down:
-            m_formList->setCurrentRow(std::min(current + 1, m_formList->count() - 1));
+            m_formList->setCurrentRow(nextChoosableLine(current, 1));
             describeFormList();
             return true;
         case Qt::Key_Up:
-            m_formList->setCurrentRow(std::max(current - 1, 0));
+            m_formList->setCurrentRow(nextChoosableLine(current, current < 0 ? 1 : -1));
             describeFormList();
             return true;
         case Qt::Key_Escape:

@@ -22,11 +22,14 @@
 #include "index/pane_context.h"
 
 namespace kelmar::index {
+class ArticleWords;
 class FormIndex;
+class Suggester;
 }
 
 namespace kelmar::ui {
 
+class ArticleWordsLoader;
 class CTrGr;
 class FormIndexLoader;
 
@@ -69,11 +72,22 @@ public:
     // The rows of the lines shown, in order.
     const std::vector<int>& formListRows() const { return m_formRows; }
 
+    // Two more groups of the list, once the form index is ready: "Можливо,
+    // ви шукали: …" (up to five headwords near a typed word that is no
+    // headword and gave the forms no line) and "У фразеологізмах: …" (the units holding a
+    // form of the word; Enter asks for the unit with unitRequested). Their
+    // headings are lines of the list with the row -1.
+    void startWordAids();
+    void setWordAids(const index::ArticleWords* words, const index::Suggester* suggester);
+    bool wordAidsReady() const { return m_suggester != nullptr; }
+
 signals:
     // Command 32778: the frame opens the settings dialog.
     void settingsRequested();
     // For the status bar's message pane, while the form index is built.
     void formIndexMessage(const QString& text);
+    // A unit of the list chosen: its headword's row, its place among the units.
+    void unitRequested(int row, int place);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +104,8 @@ private:
     void chooseForm(int line);
     // Keys for the open list; true when the key was the list's.
     bool formListKey(int key);
+    void addWordAidLines(const std::string& code, bool formLines);
+    int nextChoosableLine(int from, int step) const;
 
     PaneContext& m_ctx;
     CTrGr* m_list = nullptr;
@@ -102,6 +118,11 @@ private:
     const index::FormIndex* m_forms = nullptr;
     QListWidget* m_formList = nullptr;
     std::vector<int> m_formRows;
+    ArticleWordsLoader* m_wordsLoader = nullptr;
+    std::string m_wordsLoaderProgramDir;
+    const index::ArticleWords* m_words = nullptr;
+    const index::Suggester* m_suggester = nullptr;
+    std::vector<int> m_unitPlaces;  // per line: the unit's place, -1 for other lines
 };
 
 }  // namespace kelmar::ui

@@ -15,11 +15,15 @@ if(prefix MATCHES "[\"`$\\\\%\n]")
 endif()
 
 # P/bin: symbolic links into the program folder. The programs resolve their
-# own path, so they still find their folder through the links.
+# own path, so they still find their folder through the links. kelmar is
+# reached through its launcher, which gives it a Cyrillic locale.
 file(MAKE_DIRECTORY "${root}/bin")
-foreach(program kelmar kelmar-lookup tavena-build)
-  file(REMOVE "${root}/bin/${program}")
-  file(CREATE_LINK "../${ORVELIA_PROGRAM_DIR_REL}/${program}" "${root}/bin/${program}" SYMBOLIC)
+foreach(link kelmar:kelmar-launch kelmar-lookup:kelmar-lookup tavena-build:tavena-build)
+  string(REPLACE ":" ";" link "${link}")
+  list(GET link 0 name)
+  list(GET link 1 program)
+  file(REMOVE "${root}/bin/${name}")
+  file(CREATE_LINK "../${ORVELIA_PROGRAM_DIR_REL}/${program}" "${root}/bin/${name}" SYMBOLIC)
 endforeach()
 
 set(KELMAR_EXEC "\"${prefix}/bin/kelmar\"")
@@ -30,12 +34,19 @@ if(ORVELIA_WITH_SAMPLE)
   # link: its program folder is where its resolved path lies. A hard link
   # where the file system allows one, a copy elsewhere.
   set(sample "${root}/${ORVELIA_SAMPLE_PROGRAM_DIR_REL}")
-  file(REMOVE "${sample}/kelmar" "${sample}/liblintova.so")
-  file(CREATE_LINK "${root}/${ORVELIA_PROGRAM_DIR_REL}/kelmar" "${sample}/kelmar" COPY_ON_ERROR)
-  # The library is found through $ORIGIN, where a link does.
+  # So must its launcher, which starts the kelmar beside it.
+  file(REMOVE "${sample}/kelmar" "${sample}/kelmar-launch" "${sample}/liblintova.so" "${sample}/locale")
+  foreach(program kelmar kelmar-launch)
+    file(CREATE_LINK "${root}/${ORVELIA_PROGRAM_DIR_REL}/${program}" "${sample}/${program}" COPY_ON_ERROR)
+  endforeach()
+  # The library is found through $ORIGIN, where a link does; the launcher
+  # finds its locale folder beside it.
   file(CREATE_LINK "../liblintova.so" "${sample}/liblintova.so" SYMBOLIC)
+  if(EXISTS "${root}/${ORVELIA_PROGRAM_DIR_REL}/locale")
+    file(CREATE_LINK "../locale" "${sample}/locale" SYMBOLIC)
+  endif()
   set(KELMAR_SAMPLE_EXEC
-    "env \"KELMAR_CD=${prefix}/${ORVELIA_SAMPLE_CD_DIR_REL}\" \"${prefix}/${ORVELIA_SAMPLE_PROGRAM_DIR_REL}/kelmar\"")
+    "env \"KELMAR_CD=${prefix}/${ORVELIA_SAMPLE_CD_DIR_REL}\" \"${prefix}/${ORVELIA_SAMPLE_PROGRAM_DIR_REL}/kelmar-launch\"")
   list(APPEND entries ${ORVELIA_APP_ID}.Sample)
 endif()
 

@@ -1,14 +1,20 @@
 #include "platform/instance_channel.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/temp_dir.h"
 
@@ -22,6 +28,32 @@ constexpr std::uint32_t kTextFlag = 0x80000000u;
 
 QString qPath(const std::string& path) {
     return QString::fromUtf8(path.data(), qsizetype(path.size()));
+}
+
+// Peers served at once, and the queue of those not yet taken.
+constexpr std::size_t kMaxConnections = 8;
+constexpr int kBacklog = 16;
+
+sockaddr_un address(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), std::min(path.size(), sizeof addr.sun_path - 1));
+    return addr;
+}
+
+enum class Probe { Live, Stale, Absent };
+
+// What is at a socket path: a listener (busy counts), a name left behind, nothing.
+Probe probe(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return Probe::Absent;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Probe::Live;  // cannot tell: leave it
+    const sockaddr_un addr = address(path);
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOTSOCK);
+    ::close(fd);
+    return refused ? Probe::Stale : Probe::Live;
 }
 
 }  // namespace
@@ -39,8 +71,7 @@ LocalSocketChannel::LocalSocketChannel(int timeoutMs, PeerCheck peerCheck)
 LocalSocketChannel::~LocalSocketChannel() { close(); }
 
 std::string LocalSocketChannel::socketPath(const std::string& title) {
-    std::string dir =
-        PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid());
+    std::string dir = ProcessTempDirectory();
     if (dir.empty()) return {};
     // A hash keeps the name short and free of the title's blanks and quotes.
     QByteArray hash =
@@ -91,44 +122,110 @@ bool LocalSocketChannel::listen(const std::string& title, Handler handler,
     close();
     const std::string path = socketPath(title);
     if (path.empty()) return false;
-    {
-        // A live window of this title is somebody else's: leave its name alone.
-        QLocalSocket probe;
-        probe.connectToServer(qPath(path));
-        if (probe.waitForConnected(200)) return false;
+    // A live window of this title is somebody else's: leave its name alone.
+    // A busy one (its queue full) is live too.
+    switch (probe(path)) {
+    case Probe::Live: return false;
+    case Probe::Stale: ::unlink(path.c_str()); break;  // a copy that died
+    case Probe::Absent: break;
     }
-    QLocalServer::removeServer(qPath(path));  // a stale name of a copy that died
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(qPath(path))) {
-        m_server.reset();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr = address(path);
+    struct stat st {};
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
         return false;
     }
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0 ||
+        ::lstat(path.c_str(), &st) != 0) {
+        ::unlink(path.c_str());
+        ::close(fd);
+        return false;
+    }
+    m_listenFd = fd;
+    m_path = path;
+    m_socketId = {st.st_dev, st.st_ino};
+    m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     m_handler = std::move(handler);
     m_textHandler = std::move(textHandler);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &LocalSocketChannel::accept);
+    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &LocalSocketChannel::accept);
     return true;
 }
 
 void LocalSocketChannel::close() {
-    if (!m_server) return;
-    m_server->close();  // removes the socket file
-    m_server.reset();
+    if (m_listenFd < 0) return;
+    m_notifier.reset();
+    for (QLocalSocket* socket : std::exchange(m_connections, {})) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    // Only the name this window made: a later copy may have taken it over.
+    struct stat st {};
+    if (::lstat(m_path.c_str(), &st) == 0 && std::pair{st.st_dev, st.st_ino} == m_socketId)
+        ::unlink(m_path.c_str());
+    if (m_spareFd >= 0) ::close(m_spareFd);
+    m_spareFd = -1;
     m_handler = nullptr;
     m_textHandler = nullptr;
 }
 
 void LocalSocketChannel::accept() {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket* socket = m_server->nextPendingConnection();
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!m_peerCheck(socket->socketDescriptor())) {
-            socket->abort();
+    for (;;) {
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if ((errno == EMFILE || errno == ENFILE) && m_spareFd >= 0) {
+                // No descriptor left: the spare one lets the waiting peer in
+                // just to drop it, so the queue does not stay full for good.
+                ::close(m_spareFd);
+                fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+                m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) continue;
+            }
+            return;  // EAGAIN: nothing more waits; anything else: tried again at the next one
+        }
+        if (!m_peerCheck(fd)) {
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
+        // The oldest peer makes room: a flood of idle ones cannot shut out
+        // the copy that connected last.
+        if (m_connections.size() >= kMaxConnections) drop(m_connections.front());
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        m_connections.push_back(socket);
+        // A peer gets as long between its bytes as a sender waits for them.
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->setInterval(m_timeoutMs);
+        connect(idle, &QTimer::timeout, this, [this, socket] { drop(socket); });
+        idle->start();
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+            idle->start();
+            serve(socket);
+        });
         serve(socket);
     }
+}
+
+void LocalSocketChannel::drop(QLocalSocket* socket) {
+    const auto at = std::find(m_connections.begin(), m_connections.end(), socket);
+    if (at == m_connections.end()) return;
+    m_connections.erase(at);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void LocalSocketChannel::serve(QLocalSocket* socket) {
@@ -139,7 +236,7 @@ void LocalSocketChannel::serve(QLocalSocket* socket) {
         if (words[0] & kTextFlag) {
             // A text longer than any we send is not ours: the peer is dropped.
             if (words[1] > kMaxInstanceText) {
-                socket->abort();
+                drop(socket);
                 return;
             }
             if (socket->bytesAvailable() < kMessageBytes + qint64(words[1])) return;  // the rest comes

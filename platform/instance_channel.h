@@ -12,11 +12,15 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace kelmar::platform {
 
@@ -32,7 +36,10 @@ public:
     using PeerCheck = std::function<bool(qintptr socketDescriptor)>;
 
     // timeoutMs bounds every wait of send(): a copy that hangs does not hold
-    // this one up for ever. Both ends ask peerCheck about every connection
+    // this one up for ever; the window side drops a peer silent that long.
+    // The window side serves a few peers at once (a new one pushes out the
+    // oldest), keeps a spare descriptor so that running out of them does not
+    // stop it, and its name stays until close(). Both ends ask peerCheck about every connection
     // (tests stand in for a process of another user).
     explicit LocalSocketChannel(int timeoutMs = 5000, PeerCheck peerCheck = PeerIsThisUser);
     ~LocalSocketChannel() override;
@@ -51,11 +58,17 @@ public:
 private:
     void accept();
     void serve(QLocalSocket* socket);
+    void drop(QLocalSocket* socket);
     std::optional<std::uint32_t> exchange(const std::string& title, const QByteArray& request);
 
     int m_timeoutMs;
     PeerCheck m_peerCheck;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_listenFd = -1;
+    int m_spareFd = -1;
+    std::string m_path;
+    std::pair<dev_t, ino_t> m_socketId{};  // of the name this window made
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<QLocalSocket*> m_connections;  // oldest first
     Handler m_handler;
     TextHandler m_textHandler;
 };

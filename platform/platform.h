@@ -74,7 +74,9 @@ public:
 
 // The per-user channel to the main window of a running copy, found by its
 // title. The window side listens while the window carries the title.
-inline constexpr std::size_t kMaxInstanceText = 4096;
+// The longest single argument Linux passes to a program (MAX_ARG_STRLEN):
+// any word a command line can carry is handed over whole.
+inline constexpr std::size_t kMaxInstanceText = 131072;
 
 class InstanceChannel {
 public:

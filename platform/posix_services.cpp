@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -29,51 +31,132 @@ std::string readWholeFile(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every holder keeps a shared lock on a per-user file named after the
-// semaphore; the one that can turn it exclusive at the end is the last holder
-// and removes the name, which POSIX semaphores otherwise keep for good.
+// The semaphore lives in a shared-memory object of its own name, and every
+// holder keeps a shared lock on that same object: the one that can turn it
+// exclusive at the end is the last holder and removes the name. Name and
+// count of holders are one thing, so copies that see different runtime
+// folders (another login, su) still count each other.
+struct SharedSemaphore {
+    sem_t sem;
+    std::atomic<std::uint32_t> ready;  // kReady once sem is set up
+};
+constexpr std::uint32_t kReady = 0x6b656c6du;
+
 class PosixSemaphore final : public Semaphore {
 public:
-    PosixSemaphore(sem_t* sem, std::string name, int lockFd)
-        : m_sem(sem), m_name(std::move(name)), m_lockFd(lockFd) {}
+    PosixSemaphore(int fd, SharedSemaphore* shared, std::string name)
+        : m_fd(fd), m_shared(shared), m_name(std::move(name)) {}
     ~PosixSemaphore() override {
-        sem_close(m_sem);
-        if (m_lockFd < 0) return;
-        if (flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) sem_unlink(m_name.c_str());
-        close(m_lockFd);
+        munmap(m_shared, sizeof *m_shared);
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0 && namesThisObject()) shm_unlink(m_name.c_str());
+        close(m_fd);
     }
     PosixSemaphore(const PosixSemaphore&) = delete;
     PosixSemaphore& operator=(const PosixSemaphore&) = delete;
     void release() override {
         // Maximum count 1: a release beyond it changes nothing.
         int value = 0;
-        if (sem_getvalue(m_sem, &value) == 0 && value >= 1) return;
-        sem_post(m_sem);
+        if (sem_getvalue(&m_shared->sem, &value) == 0 && value >= 1) return;
+        sem_post(&m_shared->sem);
     }
 
 private:
-    sem_t* m_sem;
+    // Whether the name still leads to the object held (not to a newer one).
+    bool namesThisObject() const {
+        const int fd = shm_open(m_name.c_str(), O_RDONLY, 0);
+        if (fd < 0) return false;
+        struct stat mine {}, named {};
+        const bool same = fstat(m_fd, &mine) == 0 && fstat(fd, &named) == 0 &&
+                          mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+        close(fd);
+        return same;
+    }
+
+    int m_fd;
+    SharedSemaphore* m_shared;
     std::string m_name;
-    int m_lockFd;
 };
 
-// The holders' lock file in the private temporary directory, locked shared;
-// -1 when there is none (the name then simply stays).
-int holdHoldersLock(const std::string& name) {
-    const std::string dir =
-        PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid());
-    if (dir.empty()) return -1;
-    const std::string path = dir + name + ".holders";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
-    // Waits only while a last holder removes the name, so this copy then makes a fresh one.
-    while (flock(fd, LOCK_SH) != 0) {
-        if (errno != EINTR) {
-            close(fd);
-            return -1;
-        }
+bool lockShared(int fd) {
+    while (flock(fd, LOCK_SH) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+SharedSemaphore* mapShared(int fd) {
+    void* at = mmap(nullptr, sizeof(SharedSemaphore), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return at == MAP_FAILED ? nullptr : static_cast<SharedSemaphore*>(at);
+}
+
+// A new object of that name, set up with count 1 and held; nullptr when the
+// name exists (errno EEXIST) or cannot be made.
+std::unique_ptr<Semaphore> create(const std::string& name) {
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return nullptr;
+    SharedSemaphore* shared = nullptr;
+    if (!lockShared(fd) || ftruncate(fd, sizeof(SharedSemaphore)) != 0 ||
+        !(shared = mapShared(fd)) || sem_init(&shared->sem, 1, 1) != 0) {
+        const int saved = errno == EEXIST ? EIO : errno;
+        if (shared) munmap(shared, sizeof *shared);
+        shm_unlink(name.c_str());
+        close(fd);
+        errno = saved;
+        return nullptr;
     }
-    return fd;
+    shared->ready.store(kReady, std::memory_order_release);
+    return std::make_unique<PosixSemaphore>(fd, shared, name);
+}
+
+enum class Opened { Held, HeldAlone, Gone, NotOurs };
+
+// Opens and holds the existing object of that name. Gone when it went away
+// meanwhile (its last holder removed it): then it is made anew.
+Opened openExisting(const std::string& name, std::unique_ptr<Semaphore>& held) {
+    const int fd = shm_open(name.c_str(), O_RDWR, 0);
+    if (fd < 0) return errno == ENOENT ? Opened::Gone : Opened::NotOurs;
+    struct stat st {};
+    if (!lockShared(fd) || fstat(fd, &st) != 0) {
+        close(fd);
+        return Opened::NotOurs;
+    }
+    if (st.st_nlink == 0) {  // removed while this copy waited for the lock
+        close(fd);
+        return Opened::Gone;
+    }
+    // Only an object of this user that nobody else can change is trusted.
+    if (st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+        close(fd);
+        return Opened::NotOurs;
+    }
+    // Its maker may still be setting it up: a short, bounded wait.
+    SharedSemaphore* shared = nullptr;
+    for (int i = 0; i < 500 && !shared; ++i) {
+        if (fstat(fd, &st) == 0 && st.st_size == off_t(sizeof(SharedSemaphore)) &&
+            (shared = mapShared(fd)) && shared->ready.load(std::memory_order_acquire) != kReady) {
+            munmap(shared, sizeof *shared);
+            shared = nullptr;
+        }
+        if (!shared) usleep(2000);
+    }
+    if (!shared) {
+        // Never set up, and nobody holds it: its maker died on the way.
+        const bool stale = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) shm_unlink(name.c_str());
+        close(fd);
+        return stale ? Opened::Gone : Opened::NotOurs;
+    }
+    // Nobody else holds it: a copy that was killed left the name behind.
+    // A lock that cannot be turned exclusive is lost on the way (flock
+    // converts by letting go first): it is taken again, and the name checked
+    // once more, as a last holder may have removed it meanwhile.
+    const bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!lockShared(fd) || fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        munmap(shared, sizeof *shared);
+        close(fd);
+        return Opened::Gone;
+    }
+    held = std::make_unique<PosixSemaphore>(fd, shared, name);
+    return alone ? Opened::HeldAlone : Opened::Held;
 }
 
 }  // namespace
@@ -89,7 +172,8 @@ std::vector<Drive> ProcMountsDrives::list() const {
 }
 
 std::string PosixTempDirectory::path() const {
-    return PrivateTempDirectory(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), getuid());
+    // The pages get a folder of their own, not the whole runtime directory.
+    return PageFileDirectory(ProcessTempDirectory(), getuid());
 }
 
 std::string QuotedCommandLine(const std::string& executable, const std::vector<std::string>& args) {
@@ -116,20 +200,26 @@ std::string ProcCommandLine::text() const {
 
 std::unique_ptr<Semaphore> PosixSemaphores::openOrCreate(const std::string& name, bool& existed) {
     const std::string full = "/" + name + "-" + std::to_string(getuid());
-    const int lockFd = holdHoldersLock(name);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sem_t* sem = sem_open(full.c_str(), 0); sem != SEM_FAILED) {
-            existed = true;
-            return std::make_unique<PosixSemaphore>(sem, full, lockFd);
-        }
-        if (errno != ENOENT) break;
-        if (sem_t* sem = sem_open(full.c_str(), O_CREAT | O_EXCL, 0600, 1); sem != SEM_FAILED) {
+    // A few rounds: each is lost only to a copy that made or removed the name just now.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::unique_ptr<Semaphore> held = create(full);
+        if (held) {
             existed = false;
-            return std::make_unique<PosixSemaphore>(sem, full, lockFd);
+            return held;
         }
-        if (errno != EEXIST) break;  // else another copy made it just now: open it
+        if (errno != EEXIST) return nullptr;
+        const Opened result = openExisting(full, held);
+        switch (result) {
+        case Opened::Held:
+        case Opened::HeldAlone:
+            existed = result == Opened::Held;
+            return held;
+        case Opened::NotOurs:
+            return nullptr;
+        case Opened::Gone:
+            break;
+        }
     }
-    if (lockFd >= 0) close(lockFd);
     return nullptr;
 }
 

@@ -19,7 +19,8 @@ public:
     std::vector<Drive> list() const override;
 };
 
-// $XDG_RUNTIME_DIR, else a private folder under $TMPDIR or /tmp.
+// The page files' own folder in $XDG_RUNTIME_DIR, else in a private folder
+// under $TMPDIR or /tmp.
 class PosixTempDirectory final : public TempDirectory {
 public:
     std::string path() const override;
@@ -31,8 +32,10 @@ public:
     std::string text() const override;
 };
 
-// POSIX named semaphores, one name per user: "/<name>-<uid>". The last
-// holder to let go removes the name.
+// Named semaphores, one name per user: a process-shared POSIX semaphore in the
+// shared-memory object "/<name>-<uid>" (mode 0600, checked to be this user's).
+// Holders are counted by locks on that object; the last to let go removes
+// the name.
 class PosixSemaphores final : public Semaphores {
 public:
     std::unique_ptr<Semaphore> openOrCreate(const std::string& name, bool& existed) override;

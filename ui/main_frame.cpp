@@ -8,6 +8,7 @@
 #include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -168,6 +169,7 @@ void C3WaySplitterFrame::createPanes() {
     connect(m_list, &CTrGr::dictionaryChanged, this, &C3WaySplitterFrame::refreshDictionaryButtons);
     connect(m_search, &CFindForm::formIndexMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_search, &CFindForm::unitRequested, this, &C3WaySplitterFrame::showUnit);
 }
 
 void C3WaySplitterFrame::installWebFonts() {
@@ -202,6 +204,17 @@ void C3WaySplitterFrame::createMenu() {
         ->setCheckable(true);
     addCommand(view, kCmdAlwaysOnTop, "Зверху", "Завжди зверху")->setCheckable(true);
     addCommand(view, kCmdSettings, "&Настроювання", "Настроювання параметрів");
+    view->addSeparator();
+    const std::pair<int, QKeySequence> historyKeys[] = {{kCmdBack, QKeySequence(Qt::ALT | Qt::Key_Left)},
+                                                        {kCmdForward, QKeySequence(Qt::ALT | Qt::Key_Right)}};
+    addCommand(view, kCmdBack, "Назад", "Попередня сторінка");
+    addCommand(view, kCmdForward, "Вперед", "Наступна сторінка");
+    for (const auto& [id, key] : historyKeys) {
+        m_actions[id]->setShortcut(key);
+        // The keys are the window's, the menu shown or not.
+        addAction(m_actions[id]);
+    }
+    refreshHistoryCommands();
     QMenu* help = menuBar()->addMenu(u8("&Допомога"));
     addCommand(help, kCmdHelp, "Довідка", "Довідка про програму");
     help->addSeparator();
@@ -300,6 +313,7 @@ void C3WaySplitterFrame::initialUpdate() {
         m_list->initialUpdate();
         // The form index is opened, or built at idle time, once the data opened.
         m_search->startFormIndex(m_state.programDir.empty() ? "./" : m_state.programDir);
+        m_search->startWordAids();
     } catch (const std::exception& e) {
         // A database that cannot be opened is reported here, once; the
         // program goes on with an empty article view.
@@ -309,7 +323,10 @@ void C3WaySplitterFrame::initialUpdate() {
     m_view->initialUpdate();
     m_state.view = m_view;
     CKelmarView* view = m_view;
-    m_state.pages->setView([view](const std::string& path) { view->Navigate(path); });
+    m_state.pages->setView([this, view](const std::string& path) {
+        view->Navigate(path);
+        recordStep();
+    });
     refreshDictionaryButtons();
     // The keyboard starts in the search box (once the splash has gone).
     m_search->searchBox()->setFocus(Qt::OtherFocusReason);
@@ -422,6 +439,10 @@ void C3WaySplitterFrame::onCommand(int id) {
             case kCmdAbout:
                 if (m_hooks.about) m_hooks.about();
                 break;
+            case kCmdBack:
+            case kCmdForward:
+                moveInHistory(id == kCmdBack);
+                break;
             default:
                 m_list->onDictionaryCommand(id);  // other ids: nothing
                 break;
@@ -518,6 +539,15 @@ bool C3WaySplitterFrame::event(QEvent* event) {
 bool C3WaySplitterFrame::eventFilter(QObject* watched, QEvent* event) {
     // Once per key, where it first arrives: the native window.
     const QEvent::Type type = event->type();
+    // The mouse's back and forward buttons, anywhere in the frame.
+    if (type == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            onCommand(button == Qt::BackButton ? kCmdBack : kCmdForward);
+            return true;
+        }
+    }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWindowType())
         refreshIndicators();
     else if (type == QEvent::WindowActivate && watched == this)
@@ -528,6 +558,68 @@ bool C3WaySplitterFrame::eventFilter(QObject* watched, QEvent* event) {
         (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose))
         QMetaObject::invokeMethod(this, &C3WaySplitterFrame::placeOnceFramed, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
+}
+
+void C3WaySplitterFrame::recordStep() {
+    if (m_replaying || !m_list) return;
+    const int row = m_list->currentRow() >= 0 ? m_list->currentRow() : m_context->road.currentRecordRow();
+    if (row < 0) return;
+    m_history.record({row, m_context->mode});
+    refreshHistoryCommands();
+}
+
+void C3WaySplitterFrame::refreshHistoryCommands() {
+    if (QAction* a = commandAction(kCmdBack)) a->setEnabled(m_history.canGoBack());
+    if (QAction* a = commandAction(kCmdForward)) a->setEnabled(m_history.canGoForward());
+}
+
+void C3WaySplitterFrame::moveInHistory(bool back) {
+    const std::optional<HistoryStep> step = back ? m_history.back() : m_history.forward();
+    if (!step) return;
+    m_replaying = true;
+    try {
+        // The row first, in the dictionary shown; then the dictionary, whose
+        // switch shows the row in it.
+        m_list->scrollRowToTop(step->row - 1);
+        m_list->setRowState(step->row);
+        if (step->mode != m_context->mode)
+            for (const DictionaryButton& b : kDictionaryButtons) {
+                render::DictionaryMode mode;
+                if (DictionaryOfCommand(b.id, mode) && mode == step->mode) m_list->onDictionaryCommand(b.id);
+            }
+    } catch (...) {
+        m_replaying = false;
+        throw;
+    }
+    m_replaying = false;
+    refreshHistoryCommands();
+}
+
+void C3WaySplitterFrame::showUnit(int row, int place) {
+    // Units are numbered from 2 in the page's script.
+    const QString open = QStringLiteral(
+        "(function(){var d=document.getElementById('div%1');"
+        "if(d){MakeT(%1);d.scrollIntoView();}})()").arg(place + 2);
+    if (m_list->currentRow() == row && m_context->mode == render::DictionaryMode::Phraseology) {
+        m_view->page()->runJavaScript(open);
+        return;
+    }
+    // The row, then the dictionary: only the last page is a step of its own.
+    const bool switching = m_context->mode != render::DictionaryMode::Phraseology;
+    m_replaying = switching;
+    m_list->scrollRowToTop(row - 1);
+    m_list->setRowState(row);
+    m_replaying = false;
+    if (switching) onCommand(kCommandPhraseology);
+    // The pages load after this returns; the last one opens the unit (a
+    // load cut short by the next reports false).
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_view, &QWebEngineView::loadFinished, this,
+                          [this, open, connection](bool ok) {
+                              if (!ok) return;
+                              disconnect(*connection);
+                              m_view->page()->runJavaScript(open);
+                          });
 }
 
 }  // namespace kelmar::ui

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "index/pane_context.h"
+#include "ui/history.h"
 
 class QAction;
 class QActionGroup;
@@ -41,6 +42,8 @@ enum FrameCommand : int {
     kCmdSettings = 32778,
     kCmdHelp = 57667,
     kCmdAbout = 57664,
+    kCmdBack = 32779,
+    kCmdForward = 32780,
 };
 
 inline constexpr std::uint32_t kFrameInstanceMessage = 0x0400 + 35;
@@ -139,6 +142,8 @@ public:
     void activateNextPane(bool previous);
     // The status-bar indicator texts now shown ("CAP", "NUM", "SCRL" or empty).
     QString indicatorText(int which) const;
+    // The pages shown in this run, for Back and Forward (commands 32779, 32780).
+    const History& history() const { return m_history; }
 
 protected:
     bool event(QEvent* event) override;
@@ -160,6 +165,14 @@ private:
     void installWebFonts();
     void applyPlacement();
     void placeOnceFramed();
+    // Back and Forward: the step's headword shown in its dictionary as a
+    // selection shows it; the pages it makes are no new steps.
+    void recordStep();
+    void moveInHistory(bool back);
+    void refreshHistoryCommands();
+    // A unit of the search bar's list: its headword in the phraseology
+    // dictionary, the unit opened.
+    void showUnit(int row, int place);
 
     app::ProgramState& m_state;
     FrameHooks m_hooks;
@@ -179,6 +192,8 @@ private:
     QSize m_storedSize;
     QMargins m_placedMargins;
     int m_placements = 0;
+    History m_history;
+    bool m_replaying = false;
 };
 
 }  // namespace kelmar::ui

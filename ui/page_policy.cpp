@@ -5,6 +5,8 @@
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include "ui/page_scheme.h"
@@ -22,14 +24,34 @@ QString localPath(const QUrl& url) {
 // Links resolved, so that a link inside a folder cannot lead out of it.
 QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
 
+// In the page's own world, in every frame, before any script of the page:
+// the engine opens no UDP for WebRTC, and a page does not even get a peer
+// connection to try with.
+constexpr char kNoPeersScript[] = R"JS(
+(function () {
+  ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCSessionDescription',
+   'RTCIceCandidate', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'RTCDtlsTransport',
+   'RTCIceTransport', 'RTCSctpTransport', 'RTCCertificate', 'RTCPeerConnectionIceEvent',
+   'RTCDataChannelEvent'].forEach(function (name) {
+    try {
+      Object.defineProperty(window, name, {value: undefined, writable: false, configurable: false});
+    } catch (e) {}
+  });
+})();
+)JS";
+
 }  // namespace
 
 void PagePolicy::allowPage(const QString& path) {
     const QFileInfo info(path);
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty()) return;  // no such folder: nothing to load from it
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    if (!m_folders.contains(prefix)) m_folders.append(prefix);
+    // The root is no page's folder: it would open every file; nor is the
+    // working folder, where a page named without its folder would land.
+    if (info.isAbsolute() && folder != QLatin1String("/")) {
+        const QString prefix = folder + QLatin1Char('/');
+        if (!m_folders.contains(prefix)) m_folders.append(prefix);
+    }
     // The page itself may not exist yet (a ring file is written first, but a
     // start page may be missing): kept by its cleaned absolute path too.
     m_pages.insert(info.absoluteFilePath());
@@ -45,7 +67,8 @@ void PagePolicy::allowFile(const QString& path) {
 bool PagePolicy::allowsPage(const QUrl& url) const {
     const QString path = localPath(url);
     if (path.isEmpty()) return false;
-    return m_pages.contains(QFileInfo(path).absoluteFilePath()) || m_pages.contains(canonical(path));
+    return m_pages.contains(QFileInfo(path).absoluteFilePath()) ||
+           m_pages.contains(canonical(path));
 }
 
 bool PagePolicy::allowsFile(const QString& path) const {
@@ -91,13 +114,23 @@ CKelmarPage::CKelmarPage(const PagePolicy& policy, QWebEngineProfile* profile, Q
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    QWebEngineScript noPeers;
+    noPeers.setName(QStringLiteral("kelmar-no-peers"));
+    noPeers.setSourceCode(QString::fromLatin1(kNoPeersScript));
+    noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noPeers.setWorldId(QWebEngineScript::MainWorld);
+    noPeers.setRunsOnSubFrames(true);
+    scripts().insert(noPeers);
 }
 
 bool CKelmarPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (type == NavigationTypeFormSubmitted) return false;
     if (!isMainFrame) return m_policy.allowsRequest(url);
+    // Only the program moves the view (its loads arrive as typed): a link or
+    // a script of a page never does, not even to another page it may read.
+    if (type != NavigationTypeTyped) return false;
     // The program's own content call (pages without the scheme) arrives as data.
-    if (type == NavigationTypeTyped && url.scheme() == QLatin1String("data")) return true;
+    if (url.scheme() == QLatin1String("data")) return true;
     return m_policy.allowsPage(url);
 }
 

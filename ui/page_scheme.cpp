@@ -1,9 +1,13 @@
 #include "ui/page_scheme.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -38,6 +42,40 @@ QByteArray mimeType(const QString& path, const QByteArray& bytes) {
     return mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
 }
 
+// The page's own script closes the page: the last script element, with
+// nothing after it but the end of the document. Stored articles are always
+// written before it. Returns the offset of its "<script>" tag, or -1.
+qsizetype ownScriptTag(const QByteArray& page) {
+    static const QByteArray open = QByteArrayLiteral("<script>");
+    static const QByteArray close = QByteArrayLiteral("</script>");
+    const qsizetype end = page.lastIndexOf(close);
+    if (end < 0) return -1;
+    const QByteArray rest = page.mid(end + close.size()).trimmed();
+    if (rest.compare("</html>", Qt::CaseInsensitive) != 0) return -1;
+    const qsizetype start = page.lastIndexOf(open, end);
+    if (start < 0 || page.indexOf("<script", start + 1) >= 0) return -1;
+    return start;
+}
+
+// The event handlers the page's own headings carry; an article may carry
+// the same text, which does no more than the heading does.
+QStringList ownHandlerHashes(const QByteArray& page) {
+    static const QRegularExpression handler(
+        QStringLiteral("\\bon[a-z]+=\"(MakeT\\(\\d{1,9}\\)|className='[A-Za-z]{1,32}')\""),
+        QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> seen;
+    QStringList hashes;
+    for (const QRegularExpressionMatch& m : handler.globalMatch(QString::fromLatin1(page))) {
+        const QString source = m.captured(1);
+        if (seen.contains(source)) continue;
+        seen.insert(source);
+        const QByteArray digest =
+            QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha256).toBase64();
+        hashes << QStringLiteral("'sha256-%1'").arg(QString::fromLatin1(digest));
+    }
+    return hashes;
+}
+
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     PageSchemeHandler(const PagePolicy& policy, QObject* parent)
@@ -55,8 +93,12 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
+        QByteArray bytes = file.readAll();
+        // Page files carry stored articles: only our own script may run.
+        if (QFileInfo(*path).suffix().compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0)
+            bytes = WithScriptPolicy(bytes, NewScriptNonce());
         auto* body = new QBuffer(job);
-        body->setData(file.readAll());
+        body->setData(bytes);
         body->open(QIODevice::ReadOnly);
         job->reply(mimeType(*path, body->data()), body);
     }
@@ -66,6 +108,33 @@ private:
 };
 
 }  // namespace
+
+QByteArray NewScriptNonce() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QByteArray WithScriptPolicy(const QByteArray& page, const QByteArray& nonce) {
+    QByteArray out = page;
+    QString scripts = QStringLiteral("'nonce-%1'").arg(QString::fromLatin1(nonce));
+    const qsizetype own = ownScriptTag(page);
+    if (own >= 0)
+        out.replace(own, int(sizeof("<script>")) - 1,
+                    QByteArrayLiteral("<script nonce=\"") + nonce + QByteArrayLiteral("\">"));
+    const QStringList handlers = ownHandlerHashes(page);
+    if (!handlers.isEmpty())
+        scripts += QStringLiteral(" 'unsafe-hashes' ") + handlers.join(QLatin1Char(' '));
+    // Ahead of everything, so the parser puts it into the head before any
+    // script of the page; no plugin, no other base for relative URLs.
+    const QString policy =
+        QStringLiteral(
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src %1; "
+            "object-src 'none'; base-uri 'self'; form-action 'none'\">")
+            .arg(scripts);
+    return policy.toLatin1() + out;
+}
 
 void RegisterPageScheme() {
     QWebEngineUrlScheme scheme(kScheme);
@@ -93,7 +162,10 @@ QUrl PageSchemeUrl(const QString& path) {
 }
 
 std::optional<QString> PageSchemePath(const QUrl& url) {
-    if (url.scheme() != QLatin1String(kScheme) || url.host() != kHost) return std::nullopt;
+    // One host, no user or port: one file never loads under two origins.
+    if (url.scheme() != QLatin1String(kScheme) || url.host() != kHost || url.port() != -1 ||
+        !url.userInfo().isEmpty())
+        return std::nullopt;
     return url.path();
 }
 

@@ -3,9 +3,12 @@
 // (*.tmp) are served as UTF-8 HTML: the engine would show them as text by
 // their suffix, and its content call takes at most about 2 MB (a long
 // stored article is larger) and keeps every page it was given. The scheme
-// serves only the files the view's page policy allows, read whole.
+// serves only the files the view's page policy allows, read whole. A page
+// file gets a Content-Security-Policy that lets only the page's own script
+// and the handlers of its own headings run, never a script an article brings.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -27,5 +30,12 @@ void InstallPageSchemeHandler(QWebEngineProfile* profile, const PagePolicy& poli
 QUrl PageSchemeUrl(const QString& path);
 // The file a scheme URL names; nullopt for any other URL.
 std::optional<QString> PageSchemePath(const QUrl& url);
+
+// A page file as the view gets it: a policy in front that lets run only
+// the script that closes the page (it gets nonce) and the handlers of the
+// phraseology headings (by their hashes). The page itself is unchanged.
+QByteArray WithScriptPolicy(const QByteArray& page, const QByteArray& nonce);
+// A fresh random nonce, base64url.
+QByteArray NewScriptNonce();
 
 }  // namespace kelmar::ui

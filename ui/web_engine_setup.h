@@ -6,14 +6,19 @@
 
 namespace kelmar::ui {
 
-// Before the QApplication exists: the page scheme, the GL context sharing
-// the engine needs, quiet logging and, as root, --no-sandbox.
+// Before the QApplication exists: the page scheme, quiet logging, no UDP and
+// no direct TCP for WebRTC and, as root, --no-sandbox. Without a GPU render
+// node the engine and the view draw in software and the window system gets
+// no GL integration; with one, the GL context sharing the engine needs.
 void PrepareWebEngine();
 
 // After the QApplication, before the first page (the view calls it): where
-// the only GL is a software one, the engine composites in software instead
-// (no GPU process); on a real GPU nothing changes. Runs once.
+// a GPU is there but the GL is a software one, the engine composites in
+// software (no GPU process); on a real GPU nothing changes. Runs once.
 void ChooseCompositing();
+
+// Whether driFolder holds a DRM render node this user can open.
+bool HasRenderNode(const QString& driFolder);
 
 // Whether a GL renderer string names a software rasteriser.
 bool IsSoftwareRenderer(const QString& renderer);

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     if (const char* database = std::getenv(kDatabaseVariable))
         return measureOne(database, std::getenv("KELMAR_ACCESS_BENCH_COPY"), argc, argv);
 
-    const fs::path fixtures = fs::path(ORVELIA_SHARED_FIXTURES) / "access";
+    const fs::path fixtures = fs::path(ORVELIA_FIXTURES) / "access";
     const fs::path tmp = fs::path(ACCESS_BENCH_TMP);
     int failed = 0;
     for (const char* file : {"nwind.mdb", "nwind-cp1251.mdb"}) {

@@ -7,7 +7,6 @@
 // folder.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +22,13 @@
 
 #include "db/data_source.h"
 #include "db/record_types.h"
+#include "tests/bench/full_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kelmar::db::CRecordset;
 
-constexpr int kRows = 151973;
 constexpr int kQueries = 4096;
 
 struct Samples {
@@ -46,19 +45,7 @@ fs::path prepareDatabase() {
     if (const char* cd = std::getenv("KELMAR_BENCH_CD")) return cd;
     const fs::path out = fs::path(DB_BENCH_TMP) / "synthetic";
     const fs::path mdb = out / "cd" / "tavena.mdb";
-    if (fs::exists(mdb)) return out / "cd";
-    fs::remove_all(out);
-    fs::create_directories(out.parent_path());
-    const std::string rows = std::to_string(kRows);
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(TAVENA_BUILD_PATH, "tavena-build", "--synthetic", rows.c_str(), out.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0 || !fs::exists(mdb))
+    if (!bench::MakeSyntheticSet(out) || !fs::exists(mdb))
         throw std::runtime_error("tavena-build --synthetic failed");
     return out / "cd";
 }
@@ -114,8 +101,8 @@ void measure(benchmark::State& state, const std::string& name, F query) {
     state.counters["p99_us"] = samples.quantile(0.99);
 }
 
-void odbcRequery(benchmark::State& state, CRecordset& rs, const std::vector<std::string>& filters,
-                 const std::string& name) {
+void requery(benchmark::State& state, CRecordset& rs, const std::vector<std::string>& filters,
+             const std::string& name) {
     measure(state, name, [&](std::size_t i) {
         rs.SetFilter(filters[i % filters.size()]);
         rs.Requery();
@@ -169,22 +156,34 @@ int main(int argc, char** argv) {
 
     kelmar::db::OpenParadigmSets(kelmar::db::Records());
     auto& r = kelmar::db::Records();
+    // The same record sets on the direct road: the file read through the
+    // sqlite3 C API, one connection, each query shape prepared once.
+    kelmar::db::RecordSets direct;
+    direct.UseDatabase(kelmar::db::OpenDatabaseFile((cd / "tavena.mdb").string()));
+    kelmar::db::OpenParadigmSets(direct);
     struct Case {
         const char* name;
         CRecordset& rs;
+        CRecordset& directRs;
         const std::vector<std::string>& filters;
     };
     const Case cases[] = {
-        {"nom Field1 = n", r.CNom, w.nomFilters},
-        {"imen Field1 = n", r.CImen, w.paradigmFilters},
-        {"nom Digit >= 'code'", r.CNom, w.searchFilters},
+        {"nom Field1 = n", r.CNom, direct.CNom, w.nomFilters},
+        {"imen Field1 = n", r.CImen, direct.CImen, w.paradigmFilters},
+        {"nom Digit >= 'code'", r.CNom, direct.CNom, w.searchFilters},
     };
     for (const Case& c : cases) {
         const std::string odbc = std::string(c.name) + " / odbc";
+        const std::string road = std::string(c.name) + " / direct";
         const std::string floor = std::string(c.name) + " / sqlite3";
         benchmark::RegisterBenchmark(
-            odbc.c_str(),
-            [&c, odbc](benchmark::State& s) { odbcRequery(s, c.rs, c.filters, odbc); })
+            odbc.c_str(), [&c, odbc](benchmark::State& s) { requery(s, c.rs, c.filters, odbc); })
+            ->UseManualTime()
+            ->Iterations(kQueries)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            road.c_str(),
+            [&c, road](benchmark::State& s) { requery(s, c.directRs, c.filters, road); })
             ->UseManualTime()
             ->Iterations(kQueries)
             ->Unit(benchmark::kMicrosecond);
@@ -198,15 +197,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-22s %12s %12s %12s %12s %8s %8s\n", "query", "median us", "p99 us",
+    std::printf("\n%-22s %8s %12s %12s %12s %12s %8s %8s\n", "query", "road", "median us", "p99 us",
                 "floor med", "floor p99", "ratio", "p99 rat");
     for (const Case& c : cases) {
-        const Samples& o = g_samples[std::string(c.name) + " / odbc"];
         const Samples& f = g_samples[std::string(c.name) + " / sqlite3"];
-        if (o.us.empty() || f.us.empty()) continue;
-        std::printf("%-22s %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n", c.name, o.quantile(0.5),
-                    o.quantile(0.99), f.quantile(0.5), f.quantile(0.99),
-                    o.quantile(0.5) / f.quantile(0.5), o.quantile(0.99) / f.quantile(0.99));
+        for (const char* road : {"odbc", "direct"}) {
+            const Samples& o = g_samples[std::string(c.name) + " / " + road];
+            if (o.us.empty() || f.us.empty()) continue;
+            std::printf("%-22s %8s %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n", c.name, road,
+                        o.quantile(0.5), o.quantile(0.99), f.quantile(0.5), f.quantile(0.99),
+                        o.quantile(0.5) / f.quantile(0.5), o.quantile(0.99) / f.quantile(0.99));
+        }
     }
     sqlite3_close(db);
     fs::remove_all(home);

@@ -7,8 +7,6 @@
 // folder.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,53 +18,20 @@
 #include <string>
 #include <vector>
 
-#include "db/data_source.h"
 #include "index/form_index.h"
-#include "index/index_files.h"
 #include "render/lookup_road.h"
+#include "tests/bench/full_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRows = 151973;
 constexpr int kLookups = 20000;
 
-fs::path prepareSet() {
-    if (const char* set = std::getenv("KELMAR_BENCH_SET")) return set;
-    const fs::path out = fs::path(FORM_BENCH_TMP) / "synthetic";
-    if (fs::exists(out / "cd" / "tavena.mdb")) return out;
-    fs::remove_all(out);
-    fs::create_directories(out.parent_path());
-    const std::string rows = std::to_string(kRows);
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(TAVENA_BUILD_PATH, "tavena-build", "--synthetic", rows.c_str(), out.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "tavena-build failed\n");
-        std::exit(1);
-    }
-    return out;
-}
-
-struct World {
-    fs::path set = prepareSet();
-    std::string database = (set / "cd" / "tavena.mdb").string();
-    std::string program = (set / "program").string();
-    kelmar::index::IndexFiles files;
-    kelmar::index::FormIndexSource source;
+struct World : bench::FullSet {
+    World() : FullSet(FORM_BENCH_TMP) {}
     std::string path = (fs::path(FORM_BENCH_TMP) / "forms.idx").string();
-    World() {
-        kelmar::db::UseConnectString(kelmar::db::fileConnectString(database));
-        if (!files.Open(program, kelmar::index::IndexFiles::Locking::Shared)) std::exit(1);
-        source = kelmar::index::DescribeFormIndexSource(database, program);
-    }
 };
 World& world() {
     static World w;

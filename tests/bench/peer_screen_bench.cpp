@@ -41,6 +41,7 @@
 
 #include "tests/bench/app_rss.h"
 #include "tests/bench/app_x11.h"
+#include "tests/bench/tree_pages.h"
 
 namespace {
 
@@ -394,6 +395,7 @@ int main(int argc, char** argv) {
     std::printf("start_ms %.1f\n", msBetween(start, painted));
     std::printf("rss_start_kb %ld\n", kelmar::bench::treeRssKb(child));
     std::printf("pss_start_kb %ld\n", kelmar::bench::treePssKb(child));
+    std::printf("pages_start_kb %ld\n", kelmar::bench::treeUniquePagesKb(child));
     // Which kind of process holds what: the web engine's helpers by their
     // type (a renderer forked by the zygote keeps the zygote's command line).
     std::map<std::string, std::pair<long, long>> kinds;
@@ -465,8 +467,9 @@ int main(int argc, char** argv) {
             if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot\n");
         }
         if (i + 1 == 1000)
-            std::printf("rss_1000_kb %ld\npss_1000_kb %ld\n", kelmar::bench::treeRssKb(child),
-                        kelmar::bench::treePssKb(child));
+            std::printf("rss_1000_kb %ld\npss_1000_kb %ld\npages_1000_kb %ld\n",
+                        kelmar::bench::treeRssKb(child), kelmar::bench::treePssKb(child),
+                        kelmar::bench::treeUniquePagesKb(child));
         int status;
         if (waitpid(child, &status, WNOHANG) == child) return 3;
     }
@@ -476,8 +479,9 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     if (static_cast<int>(words.size()) > timed)
-        std::printf("rss_end_kb %ld lookups %zu pss_end_kb %ld\n", kelmar::bench::treeRssKb(child),
-                    words.size(), kelmar::bench::treePssKb(child));
+        std::printf("rss_end_kb %ld lookups %zu pss_end_kb %ld\npages_end_kb %ld\n",
+                    kelmar::bench::treeRssKb(child), words.size(), kelmar::bench::treePssKb(child),
+                    kelmar::bench::treeUniquePagesKb(child));
     std::fflush(stdout);
     kill(child, SIGTERM);
     for (int i = 0; i < 300; ++i) {

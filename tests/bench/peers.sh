@@ -5,14 +5,20 @@
 # with tabfile; then the console look-ups (hyperfine) and, under Xvfb with
 # openbox, each program in its own display and HOME, the start to the screen
 # settled, a look-up from the Enter key to the screen settled, and resident
-# memory after start and after LOOKUPS look-ups. Prints median, min and max
-# of RUNS runs and the ratios Kelmar / peer (at the median).
+# memory after start, after 1,000 and after LOOKUPS look-ups: summed
+# resident memory, proportional, and every physical page counted once over
+# the process tree (pagemap; -1 without the rights to read frame numbers).
+# Prints median, min and max of RUNS runs and the ratios Kelmar / peer (at
+# the median); the console look-up of 20 words spread over the list, word by
+# word; the load average at each stage.
 #   peers.sh --kelmar K --lintova L --lookup T --build B --screen-bench P --work DIR
 #            [--runs N] [--lookups M] [--before-lookup T0] [--export-with T1]
+#            [--console-only 1]
 # --before-lookup measures another kelmar-lookup beside the first (an older
-# build); --export-with exports with another one (for a build without --all).
+# build); --export-with exports with another one (for a build without --all);
+# --console-only 1 stops after the console rows (no X server needed).
 set -eu
-RUNS=10 LOOKUPS=5000 BEFORE="" EXPORT=""
+RUNS=10 LOOKUPS=5000 BEFORE="" EXPORT="" CONSOLE_ONLY=0
 while [ $# -gt 0 ]; do
     case $1 in
         --kelmar) KELMAR=$2 ;;
@@ -25,12 +31,15 @@ while [ $# -gt 0 ]; do
         --lookups) LOOKUPS=$2 ;;
         --before-lookup) BEFORE=$2 ;;
         --export-with) EXPORT=$2 ;;
+        --console-only) CONSOLE_ONLY=$2 ;;
         *) echo "peers.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift 2
 done
 TABFILE=/usr/lib/stardict-tools/tabfile
-for tool in sdcv goldendict hyperfine openbox Xvfb setxkbmap "$TABFILE"; do
+TOOLS="sdcv hyperfine $TABFILE"
+[ "$CONSOLE_ONLY" = 1 ] || TOOLS="$TOOLS goldendict openbox Xvfb setxkbmap"
+for tool in $TOOLS; do
     command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (scripts/install-deps)" >&2; exit 2; }
 done
 export LC_NUMERIC=C
@@ -57,6 +66,9 @@ grep -q '^wordcount=151973$' "$WORK/dict/kelmar.ifo" || { echo "peers.sh: dictio
 HIT=$(sed -n '75001{s/\t.*//;p;q}' "$WORK/kelmar.tab")
 MISS=щщщщщщщ
 awk -F '\t' 'NR % 30 == 7 {print $1}' "$WORK/kelmar.tab" >"$WORK/words"
+# The console words: 20 headwords spread evenly over the list.
+awk -F '\t' 'NR % 7598 == 3799 {print $1}' "$WORK/kelmar.tab" | head -n 20 >"$WORK/console-words"
+load() { echo "load average ($1): $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$WORK/table"; }
 
 stats() {  # values on stdin -> "median min max"
     sort -n | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2;
@@ -70,32 +82,72 @@ row() {  # task unit "kelmar stats" "peer stats" peer-name
             peer, pm, unit, pn, px, km / pm }' | tee -a "$WORK/table"
 }
 : >"$WORK/table"
+load "before the console runs"
 
-# ---- console: hyperfine, both sides in one invocation, own HOMEs
-mkdir -p "$WORK/home-lookup" "$WORK/home-sdcv"
-K="env HOME=$WORK/home-lookup ODBCINI=$WORK/home-lookup/.odbc.ini $LOOKUP --program-dir $SET/program --cd $SET/cd --text --word"
-S="env HOME=$WORK/home-sdcv sdcv -n --data-dir $WORK/dict"
+# ---- console: hyperfine, the sides in one invocation, ten short rounds in
+# turn so a change of load falls on both. No `env` before either program (its own
+# start would be timed too): hyperfine runs in a HOME of its own, where sdcv
+# keeps its history and kelmar-lookup writes nothing.
+CH=$WORK/home-console
+mkdir -p "$CH"
+K="$LOOKUP --program-dir $SET/program --cd $SET/cd --text --word"
+S="sdcv -n --data-dir $WORK/dict"
+B="$BEFORE --program-dir $SET/program --cd $SET/cd --text --word"
 console() {  # name word
     set -- "$1" "$2"
-    extra=""
-    [ -n "$BEFORE" ] && extra="env HOME=$WORK/home-lookup ODBCINI=$WORK/home-lookup/.odbc.ini $BEFORE --program-dir $SET/program --cd $SET/cd --text --word $2"
-    # shellcheck disable=SC2086
-    hyperfine -N -w 5 -r $((RUNS * 5)) --export-json "$WORK/out/$1.json" \
-        "$K $2" "$S $2" ${extra:+"$extra"} >/dev/null 2>&1
+    for round in 1 2 3 4 5 6 7 8 9 10; do
+        # shellcheck disable=SC2086
+        env HOME="$CH" ODBCINI="$CH/.odbc.ini" hyperfine -N -w 2 -r "$(((RUNS + 1) / 2))" \
+            --export-json "$WORK/out/$1.$round.json" "$K $2" "$S $2" ${BEFORE:+"$B $2"} >/dev/null 2>&1
+    done
 }
-run_times() {  # json index -> milliseconds of every run, one a line
-    tr -d ' \n' <"$1" | sed 's/"times":\[/\n/g' | sed -n "$(($2 + 2))p" |
-        sed 's/\].*//' | tr ',' '\n' | awk '{printf "%.2f\n", $1 * 1000}'
+run_times() {  # name index -> milliseconds of every run of every round, one a line
+    for json in "$WORK/out/$1".*.json; do
+        tr -d ' \n' <"$json" | sed 's/"times":\[/\n/g' | sed -n "$(($2 + 2))p" |
+            sed 's/\].*//' | tr ',' '\n' | awk '{printf "%.2f\n", $1 * 1000}'
+    done
 }
 console hit "$HIT"
 console miss "$MISS"
-row "console look-up, a hit, whole process" ms "$(run_times "$WORK/out/hit.json" 0 | stats)" \
-    "$(run_times "$WORK/out/hit.json" 1 | stats)" sdcv
-row "console look-up, a miss" ms "$(run_times "$WORK/out/miss.json" 0 | stats)" \
-    "$(run_times "$WORK/out/miss.json" 1 | stats)" sdcv
+row "console look-up, a hit, whole process" ms "$(run_times hit 0 | stats)" \
+    "$(run_times hit 1 | stats)" sdcv
+row "console look-up, a miss" ms "$(run_times miss 0 | stats)" \
+    "$(run_times miss 1 | stats)" sdcv
 if [ -n "$BEFORE" ]; then
     row "console look-up, a hit: this kelmar-lookup / the one before" ms \
-        "$(run_times "$WORK/out/hit.json" 0 | stats)" "$(run_times "$WORK/out/hit.json" 2 | stats)" before
+        "$(run_times hit 0 | stats)" "$(run_times hit 2 | stats)" before
+fi
+# Word by word: the median of each side and their ratio (and the one before).
+n=0
+{
+    printf '| word | kelmar-lookup | sdcv | ratio |'
+    [ -z "$BEFORE" ] || printf ' before | ratio before |'
+    printf '\n|---|---|---|---|'
+    [ -z "$BEFORE" ] || printf -- '---|---|'
+    printf '\n'
+} | tee -a "$WORK/table"
+while read -r word; do
+    n=$((n + 1))
+    console "word$n" "$word"
+    k=$(run_times "word$n" 0 | stats | cut -d' ' -f1)
+    p=$(run_times "word$n" 1 | stats | cut -d' ' -f1)
+    b=""
+    [ -z "$BEFORE" ] || b=$(run_times "word$n" 2 | stats | cut -d' ' -f1)
+    echo "$word $k $p $b" >>"$WORK/out/words.console"
+    awk -v w="$word" -v k="$k" -v p="$p" -v b="$b" 'BEGIN {
+        printf "| %s | %.1f ms | %.1f ms | %.2f |", w, k, p, k / p
+        if (b != "") printf " %.1f ms | %.2f |", b, b / p
+        printf "\n" }' | tee -a "$WORK/table"
+done <"$WORK/console-words"
+awk '{r = $2 / $3; s += log(r); if (r > max) max = r; if (min == "" || r < min) min = r
+      if ($4 != "") { rb = $4 / $3; sb += log(rb); if (rb > maxb) maxb = rb } }
+    END { printf "console, %d words: ratio geometric mean %.2f, range %.2f-%.2f", NR, exp(s / NR), min, max
+          if (sb != 0) printf "; before: geometric mean %.2f, worst %.2f", exp(sb / NR), maxb
+          printf "\n" }' "$WORK/out/words.console" | tee -a "$WORK/table"
+load "after the console runs"
+if [ "$CONSOLE_ONLY" = 1 ]; then
+    echo "console only: $((RUNS * 5)) runs a side for each of the $n words, the hit and the miss"
+    exit 0
 fi
 
 # ---- GUI: one X server with openbox per program
@@ -204,6 +256,7 @@ long2=$!
 # web engine's) are made once, as on a user's machine.
 kelmar_bench kelmar 0 0 timed >/dev/null || true
 goldendict_bench goldendict 0 0 timed >/dev/null || true
+load "before the GUI runs"
 # RUNS starts, each with five timed look-ups, the two programs in turn.
 for i in $(seq "$RUNS"); do
     kelmar_bench kelmar 5 5 timed >>"$WORK/out/kelmar.runs" || echo "failed $?" >>"$WORK/out/kelmar.runs"
@@ -240,6 +293,18 @@ row "the same, proportional: after $LOOKUPS look-ups" MiB \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $6 / 1024}' "$WORK/out/kelmar.long" | stats)" \
     "$(awk '$1 == "rss_end_kb" {printf "%.1f\n", $6 / 1024}' "$WORK/out/goldendict.long" | stats)" \
     goldendict
+row "every physical page once (pagemap): after start" MiB \
+    "$(mib pages_start_kb "$WORK/out/kelmar.runs" | stats)" \
+    "$(mib pages_start_kb "$WORK/out/goldendict.runs" | stats)" goldendict
+if [ "$LOOKUPS" -ge 1000 ]; then
+    row "every physical page once: after 1,000 look-ups" MiB \
+        "$(mib pages_1000_kb "$WORK/out/kelmar.long" | stats)" \
+        "$(mib pages_1000_kb "$WORK/out/goldendict.long" | stats)" goldendict
+fi
+row "every physical page once: after $LOOKUPS look-ups" MiB \
+    "$(mib pages_end_kb "$WORK/out/kelmar.long" | stats)" \
+    "$(mib pages_end_kb "$WORK/out/goldendict.long" | stats)" goldendict
+load "at the end"
 for side in kelmar goldendict; do
     echo "$side, processes after start (RSS, PSS in MiB, the median of the runs):"
     awk '$1 == "process_start" {print $2}' "$WORK/out/$side.runs" | sort -u | while read -r name; do
@@ -254,4 +319,4 @@ for f in kelmar.runs goldendict.runs kelmar.long goldendict.long; do
     n=$(grep -c '^failed' "$WORK/out/$f" || true)
     [ "$n" -eq 0 ] || echo "$f: $n runs ended before their end (left out)"
 done
-echo "hit \"$HIT\", miss \"$MISS\"; $RUNS GUI starts and $((RUNS * 5)) timed look-ups a side; $((RUNS * 5)) console runs a side"
+echo "hit \"$HIT\", miss \"$MISS\"; $RUNS GUI starts and $((RUNS * 5)) timed look-ups a side; $((RUNS * 5)) console runs a side for each word"

@@ -78,9 +78,9 @@ wait_for() {  # check...: up to 15 s
 }
 # The word itself, once its stress marks (U+0301) are taken out.
 page_has_word() {
-    cat "$WORK"/runtime/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' | grep -q "$1"
+    cat "$WORK"/runtime/kelmar-pages/blk*.tmp 2>/dev/null | LC_ALL=C sed 's/\xcc\x81//g' | grep -q "$1"
 }
-transcription_pages() { grep -l 'face="Divizud"' "$WORK"/runtime/blk*.tmp 2>/dev/null | wc -l; }
+transcription_pages() { grep -l 'face="Divizud"' "$WORK"/runtime/kelmar-pages/blk*.tmp 2>/dev/null | wc -l; }
 more_transcriptions_than() { [ "$(transcription_pages)" -gt "$1" ]; }
 shoot() {
     sleep 2  # let the view draw the page
@@ -111,7 +111,7 @@ wait $PID || rc=$?
 trap - EXIT
 [ $rc -eq 0 ] || fail "exit code $rc"
 for n in 0 1 2 3 4; do
-    [ ! -e "$WORK/runtime/blk\$0$n.tmp" ] || fail "page file $n left behind"
+    [ ! -e "$WORK/runtime/kelmar-pages/blk\$0$n.tmp" ] || fail "page file $n left behind"
 done
 grep -q '^Position=' "$WORK/home/.config/Zentari/Tavena.conf" || fail "settings not stored"
 # Nothing on stdout or stderr in normal use, the web engine's lines included.

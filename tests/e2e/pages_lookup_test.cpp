@@ -93,7 +93,7 @@ TEST_F(LookupTool, TheDiscFolderComesFromKelmarCdByDefault) {
 TEST_F(LookupTool, TheWordIsComposedBeforeTheSearch) {
     // "е" + U+0308 is "ё", which the letter code skips: the search is for ґава.
     // Left decomposed, the "е" would count and land on яма.
-    const ToolRun run = runTool(base({"--word", "\u0435\u0308ґава", "--text"}));
+    const ToolRun run = runTool(base({"--nearest", "\u0435\u0308ґава", "--text"}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("ґава"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("яма"), std::string::npos) << run.out;
@@ -114,7 +114,7 @@ TEST_F(LookupTool, ExitCodes) {
         {base({"--row", "7"}), 1},
         {base({"--row", "6", "--dict", "phraseology"}), 1},  // database error
         {base({"--row", "-1"}), 1},
-        {base({"--word", "ьа"}), 1},
+        {base({"--nearest", "ьа"}), 1},
         {base({"--row", "2", "--dict", "phraseology"}), 1},  // units gone: no page
         {{"--program-dir", program + "/missing", "--cd", cd, "--row", "1"}, 1},
         {{"--program-dir", program, "--cd", cd + "/missing", "--row", "1"}, 1},
@@ -211,7 +211,7 @@ TEST_F(LookupTool, RunsSideBySideWithOneHome) {
     }
     for (int i = 0; i < kRuns; ++i) {
         int status = 0;
-        ASSERT_EQ(waitpid(children[i], &status, 0), children[i]);
+        ASSERT_TRUE(kelmar::testing::WaitChild(children[i], &status, "a look-up run side by side"));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "run " << i << ": " << readPage((home / ("err" + std::to_string(i))).string());
         const ToolRun alone =

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bounded_wait.h"
+
 extern char** environ;
 
 namespace kelmar::testing {
@@ -68,7 +70,8 @@ inline ToolRun runTool(const std::vector<std::string>& args) {
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!kelmar::testing::WaitChild(pid, &status, tool.c_str()))
+        ADD_FAILURE() << tool << " did not end";
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -86,7 +89,7 @@ inline int runProcess(std::vector<std::string> args) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!kelmar::testing::WaitChild(pid, &status, argv[0])) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

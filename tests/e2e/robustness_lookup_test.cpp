@@ -108,7 +108,8 @@ public:
     static void SetUpTestSuite() {
         fs::remove_all(kBase);
         fs::create_directories(kRoot);
-        const std::string cmd = quoted((kTools / "tavena-build").string()) + " --synthetic " +
+        const std::string cmd = "timeout -v 600 " + quoted((kTools / "tavena-build").string()) +
+                                " --synthetic " +
                                 std::to_string(kRows) + " " + quoted((kBase).string());
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }

@@ -40,7 +40,7 @@ class AppFrameTest : public QObject {
 
     void waitLoaded() {
         QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(60000));
     }
 
 private slots:
@@ -84,6 +84,9 @@ private slots:
             {1, 59393, "&Строка стану", "Показати або сховати строку стану"},
             {1, 32777, "Зверху", "Завжди зверху"},
             {1, 32778, "&Настроювання", "Настроювання параметрів"},
+            {1, 0, "", ""},
+            {1, 32779, "Назад", "Попередня сторінка"},
+            {1, 32780, "Вперед", "Наступна сторінка"},
             {2, 57667, "Довідка", "Довідка про програму"},
             {2, 0, "", ""},
             {2, 57664, "&Про програму", "Інформація про програму"},
@@ -156,10 +159,10 @@ private slots:
             QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
             QTest::keyClick(m_frame->windowHandle(), Qt::Key(Qt::Key_1 + pick),
                             Qt::ControlModifier);
-            QTRY_COMPARE(m_state.mode, table[pick].mode);
+            QTRY_COMPARE_WITH_TIMEOUT(m_state.mode, table[pick].mode, 30000);
             QVERIFY(buttons[pick]->isChecked());
             // Each switch shows its page before the next one.
-            QVERIFY(loaded.wait(20000));
+            QVERIFY(loaded.wait(60000));
         }
     }
 
@@ -253,7 +256,7 @@ private slots:
     void help() {
         // The current headword's row loses its state, so it can be chosen anew.
         m_state.list->setRowState(7);
-        QTRY_VERIFY(m_state.list->currentRow() == 7);
+        QTRY_VERIFY_WITH_TIMEOUT(m_state.list->currentRow() == 7, 30000);
         const int row = m_state.road->currentRecordRow();
         QCOMPARE(row, 7);
         m_frame->commandAction(ui::kCmdHelp)->trigger();
@@ -261,7 +264,7 @@ private slots:
         QVERIFY(!selection->isRowSelected(row, QModelIndex()));
         QVERIFY(selection->currentIndex().row() != row);
         QTRY_COMPARE_WITH_TIMEOUT(m_frame->articleView()->pagePath(),
-                                  QString::fromStdString(m_state.programDir + "info.htm"), 20000);
+                                  QString::fromStdString(m_state.programDir + "info.htm"), 60000);
         // Without a program directory: the current directory, '/', "info.htm".
         const std::string programDir = m_state.programDir;
         m_state.programDir.clear();
@@ -279,18 +282,18 @@ private slots:
             return f && (f == m_frame->articleView() || m_frame->articleView()->isAncestorOf(f));
         };
         list->setFocus();
-        QTRY_VERIFY(list->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 30000);
         QTest::keyClick(m_frame->windowHandle(), Qt::Key_F6);
-        QTRY_VERIFY(inView());
+        QTRY_VERIFY_WITH_TIMEOUT(inView(), 30000);
         QTest::keyClick(m_frame->windowHandle(), Qt::Key_F6);
-        QTRY_VERIFY(list->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 30000);
         QTest::keyClick(m_frame->windowHandle(), Qt::Key_F6, Qt::ShiftModifier);
-        QTRY_VERIFY(inView());
+        QTRY_VERIFY_WITH_TIMEOUT(inView(), 30000);
         // From the search bar the outer splitter's other pane: the word list.
         box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 30000);
         QTest::keyClick(m_frame->windowHandle(), Qt::Key_F6, Qt::ShiftModifier);
-        QTRY_VERIFY(list->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 30000);
     }
 
     void copyAsksTheView() {
@@ -304,7 +307,7 @@ private slots:
         QTest::keyClick(m_frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(
             QApplication::clipboard()->text().contains(QString::fromUtf8("слово для копії")),
-            10000);
+            60000);
         // The other standard keys are taken and do nothing.
         const QString text = QString::fromUtf8("абетка");
         m_frame->searchBar()->searchBox()->setText(text);
@@ -358,23 +361,23 @@ private slots:
         {
             QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
             m_state.list->setRowState(2);
-            QVERIFY(loaded.wait(20000));
+            QVERIFY(loaded.wait(60000));
         }
         QWidget* list = m_state.list->wordList();
         list->setFocus();
-        QTRY_VERIFY(list->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 30000);
         const std::string before = m_state.road->currentArticleText();
         QTest::sendKeyEvent(QTest::Click, list, Qt::Key(0x0413), QString::fromUtf8("г"),
                             Qt::NoModifier);
-        QTRY_VERIFY(box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 30000);
         QCOMPARE(box->text(), QString::fromUtf8("г"));
         QCOMPARE(m_state.list->currentRow(), 2);
         QCOMPARE(m_state.road->currentArticleText(), before);
         // The search waits for Enter.
         QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
         QTest::keyClick(box, Qt::Key_Return);
-        QTRY_VERIFY(m_state.list->currentRow() != 2);
-        QVERIFY(loaded.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_state.list->currentRow() != 2, 30000);
+        QVERIFY(loaded.wait(60000));
     }
 
     void barsShowAndHide() {

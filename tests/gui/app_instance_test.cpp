@@ -1,21 +1,32 @@
 // The single-instance channel: message 0x423 and its answer over the local
 // socket, the name's lifetime, the peer check, the placement rule of a
 // hand-over, and two real copies of kelmar, the second handing over.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QScopeGuard>
+#include <QThread>
+#include <algorithm>
 #include <QWidget>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <thread>
+#include <variant>
 
 #include "app/kelmar_app.h"
 #include "core/cp1251.h"
 #include "index/index_files.h"
 #include "platform/instance_channel.h"
+#include "platform/posix_services.h"
 #include "tests/gui/app_fixture.h"
 
 using namespace kelmar;
@@ -72,6 +83,27 @@ std::vector<std::string> socketsIn(const std::string& dir) {
     return found;
 }
 
+// Whether a descriptor has something to read (or its end).
+bool readReady(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// The socket files in the folders under dir.
+std::vector<std::string> socketsBelow(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_directory() && !e.is_symlink())
+            for (const std::string& s : socketsIn(e.path().string())) found.push_back(s);
+    return found;
+}
+
 }  // namespace
 
 class AppInstanceTest : public QObject {
@@ -121,6 +153,20 @@ private slots:
         QVERIFY(third.listen(title, [](auto, auto, auto) { return kAnswer; }));
         QCOMPARE(sendFromThread(title, app::kInstanceMessage),
                  std::optional<std::uint32_t>(kAnswer));
+    }
+
+    // A window that ends removes only the name it made: one that a later
+    // window took over (the first one's file removed under it) stays.
+    void aNameTakenOverIsNotRemovedByTheOldWindow() {
+        const std::string title = "taken over " + std::to_string(getpid());
+        const std::string path = platform::LocalSocketChannel::socketPath(title);
+        platform::LocalSocketChannel old, current;
+        QVERIFY(old.listen(title, [](auto, auto, auto) { return 1u; }));
+        QVERIFY(fs::remove(path));
+        QVERIFY(current.listen(title, [](auto, auto, auto) { return 2u; }));
+        old.close();
+        QVERIFY2(fs::exists(path), "the old window removed the name of the current one");
+        QCOMPARE(sendFromThread(title, app::kInstanceMessage), std::optional<std::uint32_t>(2));
     }
 
     void textMessages() {
@@ -187,39 +233,165 @@ private slots:
         window.close();
     }
 
-    void peerOfAnotherUserIsRefused() {
-        if (geteuid() != 0) QSKIP("needs root to connect as another user");
-        const std::string dir = m_dir + "peer/";
-        fs::create_directories(dir);
-        fs::permissions(dir, fs::perms::all);
-        const std::string path = dir + "s";
-        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    // A flood of this user's idle connections, with descriptors to spare and
+    // with none left: the name stays, the window holds only a few of them,
+    // and a copy that comes after is still answered.
+    void aFloodOfIdleConnectionsLeavesTheChannelWorking_data() {
+        QTest::addColumn<int>("descriptorsLeft");  // -1: the limit as it is
+        QTest::newRow("many idle peers") << -1;
+        QTest::newRow("no descriptors left") << 4;
+    }
+
+    void aFloodOfIdleConnectionsLeavesTheChannelWorking() {
+        QFETCH(int, descriptorsLeft);
+        constexpr int kFlood = 1200;
+        const std::string title = "flood " + std::to_string(getpid());
+        const std::string path = platform::LocalSocketChannel::socketPath(title);
+        platform::LocalSocketChannel window(3000);
+        QVERIFY(window.listen(title, [](auto, auto, auto) { return kAnswer; }));
+        const int before = openDescriptors();
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const auto restore = qScopeGuard([saved] { setrlimit(RLIMIT_NOFILE, &saved); });
+        int report[2], go[2];
+        QVERIFY(pipe2(report, O_CLOEXEC) == 0 && pipe2(go, O_CLOEXEC) == 0);
+        const pid_t flooder = fork();
+        if (flooder == 0) {
+            alarm(120);  // never outlives the test
+            rlimit wide = saved;
+            wide.rlim_cur = std::min<rlim_t>(saved.rlim_max, kFlood + 64);
+            setrlimit(RLIMIT_NOFILE, &wide);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+            std::int32_t connected = 0;
+            for (int i = 0; i < kFlood; ++i) {
+                const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const timeval limit{2, 0};  // a connect waits at most this for the queue
+                setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+                if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+                    ++connected;
+                else
+                    ::close(s);
+            }
+            (void)!::write(report[1], &connected, sizeof connected);
+            char c;
+            (void)!::read(go[0], &c, 1);
+            _exit(0);
+        }
+        QVERIFY(flooder > 0);
+        ::close(report[1]);
+        ::close(go[0]);
+        const auto endFlood = qScopeGuard([&] {
+            ::close(go[1]);
+            ::close(report[0]);
+            ::kill(flooder, SIGKILL);
+            waitpid(flooder, nullptr, 0);
+        });
+        if (descriptorsLeft >= 0) {
+            rlimit low = saved;
+            low.rlim_cur = rlim_t(before + descriptorsLeft);
+            QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        }
+        // The window takes the flood in its own event loop, as a running copy would.
+        std::int32_t connected = -1;
+        QTRY_VERIFY2_WITH_TIMEOUT(readReady(report[0]),
+                                  "the flooding child did not report within 100 s", 100000);
+        QCOMPARE(::read(report[0], &connected, sizeof connected), ssize_t(sizeof connected));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QVERIFY2(fs::exists(path), "the socket file went away under the flood");
+        setrlimit(RLIMIT_NOFILE, &saved);  // the count itself needs a descriptor
+        const int during = openDescriptors();
+        QVERIFY2(during <= before + 16, qPrintable(QStringLiteral("%1 descriptors open, %2 before")
+                                                       .arg(during)
+                                                       .arg(before)));
+        QCOMPARE(sendFromThread(title, app::kInstanceMessage), std::optional<std::uint32_t>(kAnswer));
+        qInfo("%d of %d flood connections were let in", connected, kFlood);
+    }
+
+    // A peer that connects and says nothing is dropped once a sender would
+    // have given up.
+    void aSilentPeerIsDropped() {
+        const std::string title = "silent " + std::to_string(getpid());
+        platform::LocalSocketChannel window(300);
+        QVERIFY(window.listen(title, [](auto, auto, auto) { return kAnswer; }));
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto closeIt = qScopeGuard([s] { ::close(s); });
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        ::unlink(path.c_str());
-        QCOMPARE(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ::chmod(path.c_str(), 0777);
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s",
+                      platform::LocalSocketChannel::socketPath(title).c_str());
+        QCOMPARE(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(readReady(s), "the silent peer was not dropped within 30 s",
+                                  30000);
+        char c;
+        QCOMPARE(::recv(s, &c, 1, MSG_DONTWAIT), ssize_t(0));
+    }
+
+    // The other user's end is staged on an abstract socket address: no folder
+    // on the way (a clone in a home of mode 700 included) keeps it out.
+    void peerOfAnotherUserIsRefused() {
+        if (geteuid() != 0) QSKIP("needs root to connect as another user");
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(server >= 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string name = "kelmar-peer-test-" + std::to_string(getpid());
+        std::memcpy(addr.sun_path + 1, name.data(), name.size());  // sun_path[0] == 0: abstract
+        const socklen_t addrLen = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        QCOMPARE(::bind(server, reinterpret_cast<sockaddr*>(&addr), addrLen), 0);
+        const auto closeServer = qScopeGuard([server] { ::close(server); });
         QCOMPARE(::listen(server, 2), 0);
-        auto connectAs = [&](uid_t uid) {
+        constexpr int kLimitMs = 30000;
+        // What the peer check said, or why there was nothing to ask it about.
+        auto connectAs = [&](uid_t uid) -> std::variant<bool, std::string> {
             const pid_t child = fork();
             if (child == 0) {
+                alarm(kLimitMs / 1000);  // never outlives the test
                 if (uid != getuid() && (setgid(65534) != 0 || setuid(uid) != 0)) _exit(2);
                 const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(3);
+                if (::connect(s, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0) _exit(3);
                 char c;
                 [[maybe_unused]] ssize_t n = ::read(s, &c, 1);  // until the parent has looked
                 _exit(0);
             }
-            const int accepted = ::accept(server, nullptr, nullptr);
-            const bool same = platform::PeerIsThisUser(accepted);
-            ::close(accepted);
-            waitpid(child, nullptr, 0);
-            return same;
+            if (child < 0) return std::string("fork failed");
+            const std::string who = "the child of uid " + std::to_string(uid);
+            int status = 0;
+            bool ended = false;
+            std::optional<bool> same;
+            // In slices, so a child that ends without connecting is seen at once.
+            for (int waited = 0; waited < kLimitMs && !same && !ended; waited += 50) {
+                pollfd pending{server, POLLIN, 0};
+                if (::poll(&pending, 1, 50) == 1) {
+                    const int accepted = ::accept(server, nullptr, nullptr);
+                    same = platform::PeerIsThisUser(accepted);
+                    ::close(accepted);  // lets the child's read end
+                } else {
+                    ended = waitpid(child, &status, WNOHANG) == child;
+                }
+            }
+            for (int waited = 0; !ended && waited < kLimitMs; waited += 20) {
+                ended = waitpid(child, &status, WNOHANG) == child;
+                if (!ended) QThread::msleep(20);
+            }
+            if (!ended) {
+                ::kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return who + (same ? " did not end" : " neither connected nor ended") +
+                       " within " + std::to_string(kLimitMs) + " ms";
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                return who + " failed before the check (wait status " + std::to_string(status) +
+                       ": 2 = could not change user, 3 = could not connect)";
+            if (!same) return who + " ended without its connection arriving";
+            return *same;
         };
-        QVERIFY(connectAs(getuid()));
-        QVERIFY(!connectAs(65534));
-        ::close(server);
+        for (const auto& [uid, same] : {std::pair{getuid(), true}, std::pair{uid_t{65534}, false}}) {
+            const auto seen = connectAs(uid);
+            if (const auto* why = std::get_if<std::string>(&seen)) QFAIL(why->c_str());
+            QCOMPARE(std::get<bool>(seen), same);
+        }
     }
 
     void handOverPlacement() {
@@ -237,9 +409,27 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    // Where the copies find each other: their runtime folder; with none, a
+    // folder of their own in the shared temp folder, where another user has
+    // put "kelmar-<uid>" first; and a copy of another runtime folder (another
+    // login, su) that held the semaphore and let it go in between.
+    void aSecondCopyHandsOverAndEndsWith18_data() {
+        // folder: short, as a socket's path is bounded.
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("sharedTemp");
+        QTest::addColumn<bool>("otherRuntimeInBetween");
+        QTest::newRow("runtime folder") << "c1" << false << false;
+        QTest::newRow("shared temp folder with a squatted name") << "c2" << true << false;
+        QTest::newRow("a copy of another runtime folder in between") << "c3" << false << true;
+    }
+
     void aSecondCopyHandsOverAndEndsWith18() {
-        const std::string dir = m_dir + "copies/";
-        QVERIFY(buildSynthetic(m_dir + "copies/set", 200));
+        QFETCH(QString, folder);
+        QFETCH(bool, sharedTemp);
+        QFETCH(bool, otherRuntimeInBetween);
+        const std::string dir = m_dir + folder.toStdString() + "/";
+        fs::remove_all(dir);
+        QVERIFY(buildSynthetic(dir + "set", 200));
         const std::string program = dir + "set/program/";
         // A program folder of its own: copies elsewhere hold build/orvelia's files.
         fs::copy_file(KELMAR_EXE, program + "kelmar");
@@ -250,8 +440,25 @@ private slots:
         fs::permissions(runtime, fs::perms::owner_all);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+        if (sharedTemp) {
+            if (fs::exists("/run/user/" + std::to_string(getuid())))
+                QSKIP("the user's runtime folder exists: the copies would meet there");
+            const std::string shared = dir + "tmp";
+            fs::create_directories(shared);
+            ::chmod(shared.c_str(), 01777);
+            const std::string squatted = shared + "/kelmar-" + std::to_string(getuid());
+            fs::create_directories(squatted);
+            ::chmod(squatted.c_str(), 0777);
+            if (geteuid() == 0) QCOMPARE(::chown(squatted.c_str(), 65534, 65534), 0);
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(shared));
+        }
         env.insert(QStringLiteral("KELMAR_CD"), QString::fromStdString(dir + "set/cd"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("uk_UA.UTF-8"));
+        // The socket files of this row, wherever the copies put them.
+        const auto sockets = [&] {
+            return sharedTemp ? socketsBelow(dir + "tmp") : socketsIn(runtime);
+        };
 
         QProcess first, second;
         for (QProcess* p : {&first, &second}) {
@@ -259,25 +466,66 @@ private slots:
             p->setProgram(QString::fromStdString(program + "kelmar"));
         }
         first.start();
-        QVERIFY(first.waitForStarted());
+        QVERIFY2(first.waitForStarted(60000), "the first copy did not start");
         // The name exists once the first copy's window carries its title.
-        QTRY_VERIFY_WITH_TIMEOUT(socketsIn(runtime).size() == 1, 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(sockets().size() == 1,
+                                  "the first copy's socket did not appear within 60 s", 60000);
+        if (otherRuntimeInBetween) {
+            // This process as that copy: same user, same semaphore, its own runtime folder.
+            const std::string other = dir + "other-runtime";
+            fs::create_directories(other);
+            fs::permissions(other, fs::perms::owner_all);
+            const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(other));
+            {
+                platform::PosixSemaphores semaphores;
+                bool existed = false;
+                auto held = semaphores.openOrCreate(app::kSingleInstanceName, existed);
+                QVERIFY(held);
+                QVERIFY2(existed, "the running copy's semaphore was not found");
+            }
+            qputenv("XDG_RUNTIME_DIR", saved);
+        }
         second.start();
-        QVERIFY(second.waitForFinished(60000));
+        QVERIFY2(second.waitForFinished(60000), "the second copy did not end within 60 s");
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 18);
         QCOMPARE(first.state(), QProcess::Running);
         // Ended by the session: it closes as the user would.
         first.terminate();
-        QVERIFY(first.waitForFinished(60000));
+        QVERIFY2(first.waitForFinished(60000), "the first copy did not end within 60 s of SIGTERM");
         QCOMPARE(first.exitCode(), 0);
-        QVERIFY(socketsIn(runtime).empty());
+        QVERIFY(sockets().empty());
+        if (sharedTemp) {
+            // One private folder of the copies, whatever the starts.
+            const std::string prefix = "kelmar-" + std::to_string(getuid()) + "-";
+            int folders = 0;
+            for (const auto& e : fs::directory_iterator(dir + "tmp"))
+                folders += e.path().filename().string().starts_with(prefix);
+            QCOMPARE(folders, 1);
+        }
     }
 
     // `kelmar WORD` searches the word at its first start; a second copy with
     // a word hands it over, ends with 18, and the running copy searches it.
+    // Long words (the search skips what is not a letter, so a tail of digits
+    // leaves the word's page) change neither the program folder nor the
+    // hand-over.
+    void aWordAtStartAndInTheHandOver_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("firstTail");
+        QTest::addColumn<int>("secondTail");
+        QTest::newRow("short words") << "w1" << 0 << 0;
+        QTest::newRow("a command line over 1999 bytes") << "w2" << 3000 << 0;
+        QTest::newRow("a word over 4096 bytes handed over") << "w3" << 0 << 100000;
+    }
+
     void aWordAtStartAndInTheHandOver() {
-        const std::string dir = m_dir + "words/";
+        QFETCH(QString, folder);
+        QFETCH(int, firstTail);
+        QFETCH(int, secondTail);
+        const std::string dir = m_dir + folder.toStdString() + "/";
+        fs::remove_all(dir);
         QVERIFY(buildSynthetic(dir + "set", 200));
         const std::string program = dir + "set/program/";
         fs::copy_file(KELMAR_EXE, program + "kelmar");
@@ -301,21 +549,24 @@ private slots:
             p->setProcessEnvironment(env);
             p->setProgram(QString::fromStdString(program + "kelmar"));
         }
-        first.setArguments({QString::fromStdString(firstWord)});
-        second.setArguments({QString::fromStdString(secondWord)});
+        first.setArguments({QString::fromStdString(firstWord + std::string(firstTail, '1'))});
+        second.setArguments({QString::fromStdString(secondWord + std::string(secondTail, '1'))});
         first.start();
-        QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(aPageShows(runtime, firstWord), 60000);
+        QVERIFY2(first.waitForStarted(60000), "the first copy did not start");
+        QTRY_VERIFY2_WITH_TIMEOUT(aPageShows(runtime, firstWord),
+                                  "no page of the start word within 60 s", 60000);
         QVERIFY(!aPageShows(runtime, secondWord));
-        QTRY_VERIFY_WITH_TIMEOUT(socketsIn(runtime).size() == 1, 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(socketsIn(runtime).size() == 1,
+                                  "the first copy's socket did not appear within 60 s", 60000);
         second.start();
-        QVERIFY(second.waitForFinished(60000));
+        QVERIFY2(second.waitForFinished(60000), "the second copy did not end within 60 s");
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 18);
-        QTRY_VERIFY_WITH_TIMEOUT(aPageShows(runtime, secondWord), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(aPageShows(runtime, secondWord),
+                                  "no page of the handed-over word within 60 s", 60000);
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate();
-        QVERIFY(first.waitForFinished(60000));
+        QVERIFY2(first.waitForFinished(60000), "the first copy did not end within 60 s of SIGTERM");
         QCOMPARE(first.exitCode(), 0);
     }
 };

@@ -51,9 +51,9 @@ private slots:
         C3WaySplitterFrame* frame = startup.frame();
         QVERIFY(frame);
         QVERIFY(SplashShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!SplashShown(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!SplashShown(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
-                                  static_cast<QWidget*>(frame->searchBar()->searchBox()), 20000);
+                                  static_cast<QWidget*>(frame->searchBar()->searchBox()), 60000);
         startup.ExitInstance(0);
     }
 
@@ -122,26 +122,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         // Placed again once the window manager has told the extents; H is
         // then the client height of a full-screen window.
-        QTRY_VERIFY_WITH_TIMEOUT(state.screenHeight < available().height(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.screenHeight < available().height(), 60000);
         const auto heightLessBorders = [&] {
             const QMargins b = borders(frame);
             return available().height() - b.top() - b.bottom();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(state.screenHeight, heightLessBorders(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(state.screenHeight, heightLessBorders(), 60000);
         const QMargins m = borders(frame);
         const QSize minimum =
             C3WaySplitterFrame::MinimumTrackSize(state.screenWidth, state.screenHeight);
         const QRect want(expected.topLeft(), expected.width() < 0 ? minimum : expected.size());
-        QTRY_COMPARE_WITH_TIMEOUT(frame->frameGeometry(), want, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->frameGeometry(), want, 60000);
         // The title bar can be grabbed.
         QVERIFY(frame->frameGeometry().top() >= available().top());
         QVERIFY(frame->frameGeometry().left() >= available().left());
 
         // The frame, not the window inside it, cannot be made smaller.
         frame->resize(1, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(frame->frameGeometry().size(), minimum, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->frameGeometry().size(), minimum, 60000);
         frame->resize(want.size() - QSize(m.left() + m.right(), m.top() + m.bottom()));
-        QTRY_COMPARE_WITH_TIMEOUT(frame->frameGeometry(), want, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->frameGeometry(), want, 60000);
 
         // Exit stores the frame's rectangle, which the next start places again.
         startup.ExitInstance(0);

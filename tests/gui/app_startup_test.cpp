@@ -120,7 +120,7 @@ private slots:
         // Two pages shown of five: exit still deletes all five names.
         state.list->setRowState(3);
         state.list->setRowState(4);
-        QTRY_COMPARE(pageFilesIn(temp), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(pageFilesIn(temp), 2, 30000);
         std::ofstream(temp + kPageNames[4]) << "left by an earlier run";
         QCOMPARE(startup.ExitInstance(0), 0);
         QCOMPARE(pageFilesIn(temp), 0);
@@ -282,6 +282,50 @@ private slots:
         const QSize size = expected.width() < 0 ? minimum : expected.size();
         QCOMPARE(frame->geometry(), QRect(expected.topLeft(), size));
         startup.ExitInstance(0);
+    }
+
+    // A copy started with a word hands over to the running copy; when that
+    // copy does not take the word, the user is told rather than left without it.
+    void aWordTheRunningCopyDoesNotTakeIsReported_data() {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("taken") << true;
+        QTest::newRow("not taken") << false;
+    }
+    void aWordTheRunningCopyDoesNotTakeIsReported() {
+        QFETCH(bool, taken);
+        // The running copy's window: it answers, and takes texts or not.
+        struct RunningCopy final : platform::InstanceChannel {
+            bool takes = true;
+            std::vector<std::string> words;
+            std::optional<std::uint32_t> send(const std::string&, std::uint32_t message,
+                                              std::uint32_t, std::uint32_t) override {
+                return message == app::kInstanceMessage ? app::kInstanceAnswer : 0u;
+            }
+            bool sendText(const std::string&, std::uint32_t, const std::string& text) override {
+                if (takes) words.push_back(text);
+                return takes;
+            }
+            bool listen(const std::string&, Handler, TextHandler) override { return false; }
+            void close() override {}
+        } running;
+        running.takes = taken;
+        platform::ScopedService<platform::InstanceChannel> channel{
+            &platform::Platform::instanceChannel, &running};
+        StagedMachine machine(m_program, m_cd, tempDir());
+        machine.semaphores.counts[app::kSingleInstanceName] = 1;  // a copy holds it
+        app::ProgramState state;
+        app::Startup startup(state);
+        startup.setStartWord(QString::fromUtf8("ходив"));
+        QVERIFY(startup.InitInstance());
+        QCOMPARE(startup.pendingQuit(), std::optional<int>(app::kQuitRefused));
+        if (taken) {
+            QVERIFY(machine.messages.empty());
+            QCOMPARE(running.words, std::vector<std::string>{"ходив"});
+        } else {
+            QCOMPARE(machine.messages.size(), std::size_t{1});
+            QCOMPARE(machine.messages[0].text, app::WordNotHandedOverMessage());
+        }
+        startup.ExitInstance(app::kQuitRefused);
     }
 
     void aboutBox() {

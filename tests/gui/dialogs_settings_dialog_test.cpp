@@ -1,5 +1,6 @@
 // The settings dialog driven as a user would: defaults, face and size boxes,
 // the check box, OK and Cancel against a real list widget.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,6 +144,57 @@ private slots:
             QWidget* next = order[i]->nextInFocusChain();
             while (next && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
             QCOMPARE(next, order[i + 1]);
+        }
+    }
+
+    // The labels and the check box show their whole text (the check box was
+    // cut at its last letter), and no label runs into a box.
+    void everyTextIsShownWhole() {
+        CSettingsDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const Controls c = controlsOf(dialog);
+        QList<QWidget*> texts{c.defaults};
+        for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label;
+        for (QWidget* w : texts) {
+            const QString name = w->property("text").toString();
+            QVERIFY2(w->width() >= w->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 < %3")
+                                    .arg(name)
+                                    .arg(w->width())
+                                    .arg(w->sizeHint().width())));
+            QVERIFY2(w->geometry().right() < dialog.width(), qPrintable(name));
+            for (QWidget* box : {static_cast<QWidget*>(c.face), static_cast<QWidget*>(c.size),
+                                 static_cast<QWidget*>(c.article)})
+                QVERIFY2(!w->geometry().intersects(box->geometry()), qPrintable(name));
+        }
+    }
+
+    // Each label is its box's buddy: a screen reader finds the box's label
+    // (label-for from the label, labelled-by from the box; on Linux a
+    // drop-down box's own name is its value).
+    void labelsNameTheirBoxes() {
+        CSettingsDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const Controls c = controlsOf(dialog);
+        const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 4);
+        // In the order the dialog makes them.
+        const QComboBox* expected[] = {c.article, c.face, c.size, c.article};
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QString text = labels[i]->text();
+            QAccessibleInterface* label = QAccessible::queryAccessibleInterface(labels[i]);
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(const_cast<QComboBox*>(expected[i]));
+            QVERIFY2(label && box, qPrintable(text));
+            bool labelFor = false, labelledBy = false;
+            for (const auto& [other, relation] : label->relations(QAccessible::Labelled))
+                labelFor |= other->object() == expected[i];
+            for (const auto& [other, relation] : box->relations(QAccessible::Label))
+                labelledBy |= other->object() == labels[i];
+            QVERIFY2(labelFor, qPrintable(text + QStringLiteral(": no label-for relation")));
+            QVERIFY2(labelledBy, qPrintable(text + QStringLiteral(": no labelled-by relation")));
         }
     }
 

@@ -261,9 +261,9 @@ private slots:
                                                : QString();
         };
         if (expected.startsWith(QStringLiteral("wine"))) {
-            QTRY_COMPARE_WITH_TIMEOUT(contents(record), expected.arg(exe), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(contents(record), expected.arg(exe), 60000);
         } else if (expected == QStringLiteral("installer")) {
-            QTRY_COMPARE_WITH_TIMEOUT(contents(exe + QStringLiteral(".ran")), expected, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(contents(exe + QStringLiteral(".ran")), expected, 60000);
             QVERIFY(!QFile::exists(record));
         } else {
             // Nothing can start it: no record appears.

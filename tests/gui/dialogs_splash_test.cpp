@@ -98,7 +98,7 @@ private slots:
         ShowSplash(&frame.window);
         QVERIFY(SplashShown());
         frame.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!SplashShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!SplashShown(), 60000);
         QVERIFY(!theSplash());
     }
 

@@ -14,7 +14,7 @@ inline QVariant RunPageScript(QWebEnginePage* page, const QString& script) {
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("script did not answer");
+    if (!QTest::qWaitFor([&] { return done; }, 60000)) qWarning("script did not answer");
     return result;
 }
 

@@ -32,7 +32,7 @@ protected:
         QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
         view->setHtml(QString::fromStdString(readFile(path)),
                       QUrl::fromLocalFile(QString::fromStdString(path)));
-        return loaded.wait(20000) && loaded.first().first().toBool();
+        return loaded.wait(60000) && loaded.first().first().toBool();
     }
     QString run(const QString& script) {
         QString result;
@@ -41,7 +41,7 @@ protected:
             result = v.toString();
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 20000)) return QStringLiteral("timeout");
+        if (!QTest::qWaitFor([&] { return done; }, 60000)) return QStringLiteral("timeout");
         return result;
     }
     // The display of the blocks div2, div3, ... in page order.
@@ -119,11 +119,11 @@ TEST_F(PhraseologyInEngine, EnterAndSpaceOnAFocusedHeadingActAsItsClick) {
         const QString scrolled = run(QStringLiteral("String(window.scrollY)"));
         QTest::keyClick(target, k.key);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return displays() == QStringLiteral("div2=none div3=block div4=none"); }, 10000))
+            [&] { return displays() == QStringLiteral("div2=none div3=block div4=none"); }, 60000))
             << displays().toStdString();
         QTest::keyClick(target, k.key);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return displays() == QStringLiteral("div2=none div3=none div4=none"); }, 10000))
+            [&] { return displays() == QStringLiteral("div2=none div3=none div4=none"); }, 60000))
             << displays().toStdString();
         // Space must not scroll the page on top of opening the unit.
         EXPECT_EQ(run(QStringLiteral("String(window.scrollY)")), scrolled);

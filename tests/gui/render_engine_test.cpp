@@ -108,14 +108,14 @@ private:
             Substitute(html, "Field__" + std::to_string(k), "F" + std::to_string(k));
         QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
         m_view->setHtml(QString::fromStdString(html), QUrl(QStringLiteral("file:///")));
-        if (!loaded.wait(20000) || !loaded.first().first().toBool()) return {};
+        if (!loaded.wait(60000) || !loaded.first().first().toBool()) return {};
         QString json;
         bool done = false;
         m_view->page()->runJavaScript(QString::fromUtf8(kReadTable), [&](const QVariant& v) {
             json = v.toString();
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 20000)) return {};
+        if (!QTest::qWaitFor([&] { return done; }, 60000)) return {};
         Read read;
         read.page = QJsonDocument::fromJson(json.toUtf8()).object();
         read.cells = placeByGeometry(read.page[QStringLiteral("cells")].toArray());

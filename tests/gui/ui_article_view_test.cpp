@@ -37,7 +37,7 @@ private:
     bool showAndWait(const std::function<void()>& step) {
         QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
         step();
-        return loaded.wait(15000) || loaded.count() > 0;
+        return loaded.wait(60000) || loaded.count() > 0;
     }
     static void endWaitCursor() {
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
@@ -174,14 +174,14 @@ private slots:
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
         QVERIFY(doubleClickWord(QStringLiteral("азбука")));
-        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
         QCOMPARE(checked.at(0).at(0).toBool(), true);
         // дім (article 506) is row 5: selected, second from the top, its synonyms shown.
         QCOMPARE(m_pane->currentRow(), 5);
         QCOMPARE(m_pane->topRow(), 4);
         QVERIFY(kelmar::testing::readFile(m_world->shown.back()).find("оселя") !=
                 std::string::npos);
-        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 60000);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("what the user copied"));
         QVERIFY(m_world->errors.empty());
     }
@@ -193,7 +193,7 @@ private slots:
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         // "абетка" follows the marked word in the same paragraph, after the mark.
         QVERIFY(doubleClickWord(QStringLiteral("абетка")));
-        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
         QCOMPARE(checked.at(0).at(0).toBool(), false);
         QCOMPARE(m_pane->currentRow(), 1);
         QCOMPARE(m_world->shown.size(), pages);

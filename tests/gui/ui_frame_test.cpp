@@ -8,41 +8,25 @@
 #include "index/search_bar.h"
 #include "index/word_list_pane.h"
 #include "tests/gui/app_fixture.h"
+#include "tests/gui/program_test.h"
 #include "ui/kelmar_view.h"
 #include "ui/main_frame.h"
 
 using namespace kelmar;
 using namespace kelmar::testing;
-using ui::C3WaySplitterFrame;
 
-class FrameTest : public QObject {
+class FrameTest : public ProgramTest {
     Q_OBJECT
-
-    std::string m_dir;
-    std::unique_ptr<StagedMachine> m_machine;
-    app::ProgramState m_state;
-    std::unique_ptr<app::Startup> m_startup;
-    C3WaySplitterFrame* m_frame = nullptr;
 
 private slots:
     void initTestCase() {
         m_dir = std::string(ORVELIA_TEST_TMP) + "/ui_frame_test/";
         QVERIFY(buildSynthetic(m_dir + "set", 400));
-        m_machine = std::make_unique<StagedMachine>(m_dir + "set/program/", m_dir + "set/cd/",
-                                                    m_dir + "tmp/");
-        m_startup = std::make_unique<app::Startup>(m_state);
-        m_startup->InitInstance();
-        m_frame = m_startup->frame();
-        QVERIFY(m_frame);
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+        QVERIFY(startProgram());
         m_frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_frame));
     }
-    void cleanupTestCase() {
-        m_startup->ExitInstance(0);
-        m_startup.reset();
-        m_machine.reset();
-    }
+    void cleanupTestCase() { stopProgram(); }
 
     // Ctrl+1 ... Ctrl+5 belong to the window, not to the buttons' visibility.
     void dictionaryKeysWithTheToolBarHidden() {

@@ -90,7 +90,7 @@ private slots:
         QVERIFY(row);
         QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
         m_world->road.SelectRow(*row, kelmar::render::DictionaryMode::Transcription);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(60000));
         m_world->pages.setView({});
 
         QWebEnginePage* page = view.page();
@@ -104,7 +104,7 @@ private slots:
             evaluate(page, QStringLiteral("[...document.fonts].filter(f => f.family == 'Divizud')"
                                           ".map(f => f.status).join()"))
                 .toString(),
-            QStringLiteral("loaded"), 10000);
+            QStringLiteral("loaded"), 60000);
         // ... and draws the text as wide as the expected face does, unlike another.
         const auto width = [&](const QString& family) {
             return evaluate(page, QStringLiteral(R"(

@@ -3,7 +3,11 @@
 # so frames, extents, focus and placement are real. Waits (bounded) until the
 # window manager has announced itself on the root window.
 set -eu
-openbox --sm-disable >/dev/null 2>&1 &
+# openbox keeps its log and session in the home: give it one of its own.
+wmhome=$(mktemp -d "${TMPDIR:-/tmp}/openbox-home.XXXXXX")
+trap 'rm -rf "$wmhome"' EXIT
+HOME="$wmhome" XDG_CACHE_HOME="$wmhome/.cache" XDG_CONFIG_HOME="$wmhome/.config" \
+    XDG_DATA_HOME="$wmhome/.local/share" openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 tries=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do

@@ -1,5 +1,4 @@
-// The Access (Jet) samples kept beside the project, never in it; tests skip
-// when they are not there. Include in one file of a test program: it also
+// The Access (Jet) samples of tests/fixtures/access. Include in one file of a test program: it also
 // tells the sanitizers about the driver's own leak.
 #pragma once
 
@@ -17,7 +16,7 @@ namespace kelmar::testing {
 // nwind.mdb: the Northwind sample (Jet 3); nwind-cp1251.mdb: the same with
 // CategoryName of CategoryID 1 in Windows-1251 bytes.
 inline std::filesystem::path accessFixture(const std::string& file) {
-    return std::filesystem::path(ORVELIA_SHARED_FIXTURES) / "access" / file;
+    return std::filesystem::path(ORVELIA_FIXTURES) / "access" / file;
 }
 
 }  // namespace kelmar::testing

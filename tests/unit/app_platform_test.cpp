@@ -2,12 +2,16 @@
 // the mounts parser and drive list, the private temporary directory, the
 // named semaphore, process spawning; and the program-directory rule.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
-#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include "platform/mounts.h"
 #include "platform/posix_services.h"
 #include "platform/temp_dir.h"
+#include "tests/support/bounded_wait.h"
 
 namespace fs = std::filesystem;
 using namespace kelmar::platform;
@@ -225,6 +230,114 @@ TEST(TempDir, NeverUsesAFolderItCannotTrust) {
     EXPECT_EQ(PrivateTempDirectory(nullptr, (base / "missing").c_str(), getuid()), "");
 }
 
+// Pages may read their own folder: it is one of their own, never the
+// runtime directory with everything else the user keeps there.
+TEST(TempDir, PageFilesHaveAFolderOfTheirOwn) {
+    const fs::path base = testDir("pages");
+    chmod(base.c_str(), 0700);
+    const std::string own = (base / "kelmar-pages").string();
+    const std::string got = PageFileDirectory(base.string(), getuid());
+    EXPECT_EQ(got, own + "/");
+    EXPECT_TRUE(IsPrivateDirectory(own, getuid()));
+    EXPECT_EQ(PageFileDirectory(base.string() + "/", getuid()), own + "/");
+    EXPECT_EQ(PageFileDirectory("", getuid()), "");
+
+    const auto expectFresh = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::string fresh = PageFileDirectory(base.string(), getuid());
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_TRUE(fresh.starts_with(own + "-")) << fresh;
+        EXPECT_TRUE(IsPrivateDirectory(fresh.substr(0, fresh.size() - 1), getuid()));
+    };
+    chmod(own.c_str(), 0755);
+    expectFresh("loosened");
+    fs::remove_all(own);
+    fs::create_directory_symlink(base, own);
+    expectFresh("a link to the runtime directory");
+}
+
+TEST(TempDir, ThePlatformGivesThePagesTheirFolder) {
+    const fs::path runtime = testDir("platform-runtime");
+    chmod(runtime.c_str(), 0700);
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string got = kelmar::platform::PosixTempDirectory().path();
+    if (previous) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(got, (runtime / "kelmar-pages").string() + "/");
+}
+
+namespace {
+// The "kelmar-<uid>-XXXXXX" folders under base.
+std::vector<std::string> freshFolders(const fs::path& base) {
+    std::vector<std::string> found;
+    const std::string prefix = "kelmar-" + std::to_string(getuid()) + "-";
+    for (const auto& e : fs::directory_iterator(base))
+        if (e.path().filename().string().starts_with(prefix)) found.push_back(e.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+}  // namespace
+
+// Another user made "kelmar-<uid>" in the shared folder first: every copy of
+// this user still finds one and the same folder, and starts leave no more.
+TEST(TempDir, ASquattedFolderLeadsEveryCopyToTheSameFreshOne) {
+    const fs::path base = testDir("squatted");
+    chmod(base.c_str(), 01777);
+    const fs::path squatted = base / ("kelmar-" + std::to_string(getuid()));
+    fs::create_directories(squatted);
+    chmod(squatted.c_str(), 0777);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(squatted.c_str(), 65534, 65534), 0);
+    }
+    const std::string first = PrivateTempDirectory(nullptr, base.c_str(), getuid());
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(IsPrivateDirectory(first.substr(0, first.size() - 1), getuid())) << first;
+    for (int start = 0; start < 3; ++start)
+        EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), first);
+    EXPECT_EQ(freshFolders(base).size(), 1u);
+    // The user's own runtime folder comes before the shared one.
+    const fs::path runtimeRoot = base / "run";
+    fs::create_directories(runtimeRoot / std::to_string(getuid()));
+    chmod((runtimeRoot / std::to_string(getuid())).c_str(), 0700);
+    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid(), runtimeRoot.c_str()),
+              (runtimeRoot / std::to_string(getuid())).string() + "/");
+}
+
+// Folders left by earlier starts go, except the one in use and one where a
+// copy still listens.
+TEST(TempDir, FoldersOfEarlierStartsAreRemoved) {
+    const fs::path base = testDir("leftovers");
+    const fs::path squatted = base / ("kelmar-" + std::to_string(getuid()));
+    fs::create_directories(squatted);
+    chmod(squatted.c_str(), 0777);
+    std::vector<std::string> made;
+    for (int i = 0; i < 4; ++i) {
+        std::string dir = squatted.string() + "-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir.data()));
+        std::ofstream(dir + "/blk$1.tmp") << "page";
+        made.push_back(dir);
+    }
+    std::sort(made.begin(), made.end());
+    // A live copy's socket in the last one.
+    const std::string live = made.back() + "/kelmar-x.sock";
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", live.c_str());
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    // Another user's folder of that shape is never touched.
+    const fs::path foreign = squatted.string() + "-zzzzzz";
+    fs::create_directories(foreign);
+    chmod(foreign.c_str(), 0777);
+    EXPECT_EQ(PrivateTempDirectory(nullptr, base.c_str(), getuid()), made.front() + "/");
+    ::close(server);
+    EXPECT_EQ(freshFolders(base),
+              (std::vector<std::string>{made.front(), made.back(), foreign.string()}));
+}
+
 TEST(TempDir, RelativeFoldersAreNeverUsed) {
     // A relative TMPDIR (or runtime dir) would move with the working directory.
     const fs::path base = testDir("relative");
@@ -240,9 +353,9 @@ TEST(TempDir, RelativeFoldersAreNeverUsed) {
 }
 
 namespace {
-// Where Linux keeps a named semaphore of this user.
+// Where Linux keeps the shared-memory object of a semaphore of this user.
 fs::path semaphoreFile(const std::string& name) {
-    return "/dev/shm/sem." + name + "-" + std::to_string(getuid());
+    return "/dev/shm/" + name + "-" + std::to_string(getuid());
 }
 }  // namespace
 
@@ -261,7 +374,7 @@ TEST(NamedSemaphore, OpenedByTheSecondHolder) {
     first.reset();
     second.reset();
     EXPECT_FALSE(fs::exists(semaphoreFile(name)));
-    sem_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+    shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
 }
 
 namespace {
@@ -271,27 +384,30 @@ struct Holder {
     int go = -1;
 };
 
-Holder startHolder(const std::string& name) {
+// runtimeDir, when given, is the child's XDG_RUNTIME_DIR.
+Holder startHolder(const std::string& name, const std::string& runtimeDir = {}) {
     int ready[2], go[2];
     if (pipe(ready) != 0 || pipe(go) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
         close(go[1]);
+        if (!runtimeDir.empty()) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
         PosixSemaphores semaphores;
         bool existed = false;
         auto held = semaphores.openOrCreate(name, existed);
         const char state = held ? (existed ? 'o' : 'c') : 'x';
         (void)!write(ready[1], &state, 1);
         char c;
-        (void)!read(go[0], &c, 1);
+        // The test's word to let go; the parent is gone when it never comes.
+        kelmar::testing::ReadByteWithin(go[0], &c, "the holder's word to let go");
         held.reset();
         _exit(0);
     }
     close(ready[1]);
     close(go[0]);
     char state = 'x';
-    (void)!read(ready[0], &state, 1);
+    kelmar::testing::ReadByteWithin(ready[0], &state, "the semaphore holder's state");
     close(ready[0]);
     EXPECT_NE(state, 'x');
     return {pid, go[1]};
@@ -303,7 +419,7 @@ void endHolder(Holder& holder) {
     (void)!write(holder.go, &go, 1);
     close(holder.go);
     int status = 0;
-    waitpid(holder.pid, &status, 0);
+    EXPECT_TRUE(kelmar::testing::WaitChild(holder.pid, &status, "the semaphore holder"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 }  // namespace
@@ -319,7 +435,92 @@ TEST(NamedSemaphore, RemovedByTheCopyThatEndsLast) {
     EXPECT_TRUE(fs::exists(semaphoreFile(name))) << "the second copy still holds it";
     endHolder(second);
     EXPECT_FALSE(fs::exists(semaphoreFile(name)));
-    sem_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+    shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+}
+
+// Copies of one user that see different runtime folders (another login, su)
+// still count each other: the one that ends first leaves the name.
+TEST(NamedSemaphore, HoldersWithOtherRuntimeFoldersCountEachOther) {
+    const std::string name = "kelmar-test-runtime-" + std::to_string(getpid());
+    const fs::path base = testDir("semaphore-runtime");
+    std::vector<std::string> runtimes;
+    for (const char* sub : {"a", "b"}) {
+        fs::create_directories(base / sub);
+        chmod((base / sub).c_str(), 0700);
+        runtimes.push_back((base / sub).string());
+    }
+    Holder first = startHolder(name, runtimes[0]);
+    ASSERT_GT(first.pid, 0);
+    Holder second = startHolder(name, runtimes[1]);
+    ASSERT_GT(second.pid, 0);
+    endHolder(second);
+    EXPECT_TRUE(fs::exists(semaphoreFile(name))) << "the first copy still holds it";
+    PosixSemaphores semaphores;
+    bool existed = false;
+    auto third = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(existed);
+    third.reset();
+    endHolder(first);
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+}
+
+// A copy that was killed cannot remove the name; the next start still sees
+// that no copy holds it.
+TEST(NamedSemaphore, ANameLeftByAKilledCopyCountsAsNone) {
+    const std::string name = "kelmar-test-killed-" + std::to_string(getpid());
+    Holder killed = startHolder(name);
+    ASSERT_GT(killed.pid, 0);
+    kill(killed.pid, SIGKILL);
+    waitpid(killed.pid, nullptr, 0);
+    close(killed.go);
+    ASSERT_TRUE(fs::exists(semaphoreFile(name)));
+    PosixSemaphores semaphores;
+    bool existed = true;
+    auto next = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(existed);
+    // And it counts as held from then on.
+    auto another = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(another);
+    EXPECT_TRUE(existed);
+    another.reset();
+    next.reset();
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    shm_unlink(("/" + name + "-" + std::to_string(getuid())).c_str());
+}
+
+// A copy killed while it made the name left it empty: the next start makes
+// it anew.
+TEST(NamedSemaphore, ANameNeverSetUpIsMadeAnew) {
+    const std::string name = "kelmar-test-empty-" + std::to_string(getpid());
+    const std::string full = "/" + name + "-" + std::to_string(getuid());
+    const int fd = shm_open(full.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    PosixSemaphores semaphores;
+    bool existed = true;
+    auto held = semaphores.openOrCreate(name, existed);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(existed);
+    held.reset();
+    EXPECT_FALSE(fs::exists(semaphoreFile(name)));
+    shm_unlink(full.c_str());
+}
+
+// A name of this user made by someone else, or open to others, is not used.
+TEST(NamedSemaphore, AnObjectOthersCanChangeIsRefused) {
+    const std::string name = "kelmar-test-loose-" + std::to_string(getpid());
+    const std::string full = "/" + name + "-" + std::to_string(getuid());
+    const int fd = shm_open(full.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    fchmod(fd, 0666);
+    PosixSemaphores semaphores;
+    bool existed = false;
+    EXPECT_FALSE(semaphores.openOrCreate(name, existed));
+    close(fd);
+    shm_unlink(full.c_str());
 }
 
 TEST(ProcessSpawn, StartsWithoutArgumentsAndOnlyStandardDescriptors) {
@@ -382,4 +583,9 @@ TEST(ProgramDirectory, TheRuleOfQuotesAndTheLastSeparator) {
     };
     for (const auto& c : cases) EXPECT_EQ(kelmar::app::ProgramDirectory(c.line), c.dir) << c.line;
     EXPECT_EQ(kelmar::app::ProgramDirectory("\"/" + std::string(2100, 'a') + "/p\""), "");
+    // Long arguments after a quoted path leave the folder as it is.
+    EXPECT_EQ(kelmar::app::ProgramDirectory("\"/apps/dict/prog\" " + std::string(5000, 'a')),
+              "/apps/dict/");
+    EXPECT_EQ(kelmar::app::ProgramDirectory("\"/" + std::string(1997, 'a') + "/p\" x"),
+              "/" + std::string(1997, 'a') + "/");
 }

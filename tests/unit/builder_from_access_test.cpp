@@ -3,9 +3,11 @@
 // Northwind samples kept beside the project; skipped when they are not there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -97,7 +99,7 @@ std::string dumpThroughRecordSets(const fs::path& database, const std::vector<Ta
         _exit(code);
     }
     int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(testing::WaitChild(child, &status, "the Access reading child"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::readAll(dump);
     return testing::readAll(dump);
 }
@@ -276,6 +278,7 @@ struct Refusal {
     const char* outFolder;  // below the test folder; "" = the folder itself
     int exitCode;
     const char* message;
+    std::size_t cutAt = 0;  // the source: the first bytes of the Northwind fixture
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -286,6 +289,21 @@ const Refusal kRefusals[] = {
     {"NotADatabase", "words.txt", false, false, "", 1, "words.txt: not an Access database"},
     {"DamagedAccessFile", "head.mdb", false, false, "", 1, "head.mdb: the driver lists no tables"},
     {"OutInMissingFolder", "", false, false, "no/such", 1, "tavena-build: "},
+    // Would block in open() for good.
+    {"FifoSource", "fifo.mdb", false, false, "", 1, "fifo.mdb: not a regular file"},
+    {"FolderSource", "folder.mdb", false, false, "", 1, "folder.mdb: not a regular file"},
+    // The driver's catalog reader loops there, eating memory and flooding stderr.
+    {"LoopingCatalog", "cut.mdb", false, false, "", 1,
+     "cut.mdb: the source is damaged; its reading was stopped", 1500000},
+    // The catalog ends early: the driver lists four of the nine tables.
+    {"CutCatalog", "cut.mdb", false, false, "", 1,
+     "cut.mdb: the catalog counts 106 objects, 88 could be read", 1257472},
+    // Every table and row is there, but not every value.
+    {"DriverReadError", "cut.mdb", false, false, "", 1,
+     "cut.mdb: the source is damaged; the driver could not read all of it", 1616 * 1024},
+    // The last table's rows end early; its name comes by the Cyrillic code page.
+    {"CutTable", "cut.mdb", false, false, "", 1,
+     "Ums\xD0\xB4tze: 709 rows read, the source counts 830", 1600 * 1024},
 };
 
 class FromAccessRefusal : public FromAccess, public ::testing::WithParamInterface<Refusal> {};
@@ -302,6 +320,15 @@ TEST_P(FromAccessRefusal, LeavesNothingHalfWritten) {
             if (!fs::exists(whole)) GTEST_SKIP() << "no Access fixture at " << whole;
             testing::writeText(source, testing::readAll(whole).substr(0, 4096));
         }
+        if (c.cutAt) {
+            const fs::path whole = testing::accessFixture("nwind.mdb");
+            if (!fs::exists(whole)) GTEST_SKIP() << "no Access fixture at " << whole;
+            testing::writeText(source, testing::readAll(whole).substr(0, c.cutAt));
+        }
+        if (source.filename() == "fifo.mdb") {
+            ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+        }
+        if (source.filename() == "folder.mdb") fs::create_directory(source);
     } else if (!fs::exists(source)) {
         GTEST_SKIP() << "no Access fixture at " << source;
     }
@@ -329,13 +356,68 @@ TEST_P(FromAccessRefusal, LeavesNothingHalfWritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, FromAccessRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Long values come from the driver in pieces of 2047 UTF-16 units and a NUL.
+// No Access fixture holds a memo that long and MDBTools cannot write one, so
+// the source is an SQLite file, read through its ODBC driver by the same road.
+struct LongText {
+    const char* name;
+    std::string value;
+};
+std::string repeated(const std::string& unit, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i) s += unit;
+    return s;
+}
+const LongText kLongTexts[] = {
+    {"OnePiece", repeated("a", 2047)},
+    {"OnePieceAndAUnit", repeated("a", 2048)},
+    {"CyrillicMemo", repeated("\xD0\xB0\xD0\xB1\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0 ", 1000)},
+    // A surrogate pair split between two pieces.
+    {"PairAcrossPieces", repeated("a", 2046) + "\xF0\x9F\x98\x80" + repeated("\xD0\xB1", 3000)},
+};
+
+TEST_F(FromAccess, LongTextsComeWhole) {
+    const fs::path source = m_dir / "long.mdb";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(source.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Notes (Name TEXT, Body TEXT)", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        for (const LongText& t : kLongTexts) {
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO Notes VALUES (?, ?)", -1, &st, nullptr),
+                      SQLITE_OK);
+            sqlite3_bind_text(st, 1, t.name, -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, t.value.data(), static_cast<int>(t.value.size()),
+                              SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+    }
+    const fs::path copy = m_dir / "copy.mdb";
+    const auto run = testing::runBuilder({"--from-access", source.string(), copy.string()}, m_dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const testing::SqliteReader db(copy);
+    for (const LongText& t : kLongTexts) {
+        const std::string got =
+            db.one("SELECT Body FROM Notes WHERE Name = '" + std::string(t.name) + "'");
+        EXPECT_EQ(got.size(), t.value.size()) << t.name;
+        EXPECT_TRUE(got == t.value)
+            << t.name << ": first difference at byte "
+            << std::mismatch(got.begin(), got.end(), t.value.begin(), t.value.end()).first -
+                   got.begin();
+    }
+}
+
 TEST_F(FromAccess, ShowsProgressOnATerminal) {
     const fs::path source = testing::accessFixture("nwind.mdb");
     if (!fs::exists(source)) GTEST_SKIP() << "no Access fixture at " << source;
     const fs::path out = m_dir / "tavena.mdb";
     const fs::path typescript = m_dir / "typescript";
     // script gives the command a terminal and records what it showed.
-    const std::string cmd = "script -qec \"'" + std::string(TAVENA_BUILD_PATH) +
+    const std::string cmd = "timeout -v 600 script -qec \"'" + std::string(TAVENA_BUILD_PATH) +
                             "' --from-access '" + source.string() + "' '" + out.string() + "'\" '" +
                             typescript.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -85,10 +85,11 @@ struct RunResult {
     std::string out;
 };
 
-// Runs the real tavena-build with the given arguments (each single-quoted).
+// Runs the real tavena-build with the given arguments (each single-quoted),
+// ended (and named on its stderr) when it runs past ten minutes.
 inline RunResult runBuilder(const std::vector<std::string>& args,
                             const std::filesystem::path& scratch) {
-    std::string cmd = "'" + std::string(TAVENA_BUILD_PATH) + "'";
+    std::string cmd = "timeout -v 600 '" + std::string(TAVENA_BUILD_PATH) + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
     const auto errFile = scratch / "stderr.txt", outFile = scratch / "stdout.txt";
     cmd += " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";

@@ -87,19 +87,53 @@ constexpr db::ColumnDesc kOrderColumns[] = {
     {"ShipRegion", db::FieldKind::Text},
 };
 constexpr db::RecordTypeDesc kOrders{"COrders", kOrderColumns};
+constexpr db::ColumnDesc kEmployeeColumns[] = {
+    {"EmployeeID", db::FieldKind::Long},
+    {"ReportsTo", db::FieldKind::Long},
+};
+constexpr db::RecordTypeDesc kEmployees{"CEmployees", kEmployeeColumns};
+
+// MDBTools leaves a bound column as the record before left it when the
+// value is NULL: a NULL after a value must still read as the initial value,
+// for texts and numbers alike.
+struct NullCase {
+    const char* name;
+    const db::RecordTypeDesc& type;
+    const char* table;
+    const char* filter;
+    std::vector<std::pair<std::int32_t, std::string>> rows;  // key, value as text
+};
+
+const NullCase kNullCases[] = {
+    {"Text",
+     kOrders,
+     "Orders",
+     "OrderID >= 11071",
+     {{11071, "Lara"},
+      {11072, ""},
+      {11073, ""},
+      {11074, ""},
+      {11075, ""},
+      {11076, ""},
+      {11077, "NM"}}},
+    // Employee 2 reports to nobody; 1 and 3 report to 2.
+    {"Number", kEmployees, "Employees", "EmployeeID <= 3", {{1, "2"}, {2, "0"}, {3, "2"}}},
+};
 
 TEST_F(AccessFile, ANullAfterAValueReadsEmpty) {
     if (testing::rerunInOwnProgram()) return;
-    db::CRecordset rs(kOrders);
-    rs.SetFilter("OrderID >= 11071");
-    rs.Open("Orders");
-    std::vector<std::pair<std::int32_t, std::string>> rows;
-    for (; !rs.IsEOF(); rs.MoveNext()) rows.emplace_back(rs.Long(0), rs.Text(1));
-    EXPECT_THAT(rows,
-                ::testing::ElementsAre(::testing::Pair(11071, "Lara"), ::testing::Pair(11072, ""),
-                                       ::testing::Pair(11073, ""), ::testing::Pair(11074, ""),
-                                       ::testing::Pair(11075, ""), ::testing::Pair(11076, ""),
-                                       ::testing::Pair(11077, "NM")));
+    for (const NullCase& c : kNullCases) {
+        SCOPED_TRACE(c.name);
+        db::CRecordset rs(c.type);
+        rs.SetFilter(c.filter);
+        rs.Open(c.table);
+        std::vector<std::pair<std::int32_t, std::string>> rows;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.emplace_back(rs.Long(0), c.type.columns[1].kind == db::FieldKind::Text
+                                              ? rs.Text(1)
+                                              : std::to_string(rs.Long(1)));
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 TEST_F(AccessFile, AMissingTableIsTheDriversError) {

@@ -42,7 +42,8 @@ std::string readMark() {
 
 int exitCode(pid_t child) {
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    if (!kelmar::testing::WaitChild(child, &status, "the data-source child") || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
@@ -288,6 +289,55 @@ TEST_F(FileConnection, AMissingFileIsNeitherCreatedNorConnected) {
     db::CRecordset rs(db::recordType("CNom"));
     EXPECT_THROW(rs.Open("nom"), DatabaseError);
     EXPECT_FALSE(fs::exists(root + "tavena.mdb"));
+}
+
+// The road by the file's signature: an SQLite file read directly, even at a
+// path no connect string can carry; an Access file through MDBTools; a
+// missing file neither opened nor made.
+TEST_F(FileConnection, TheRoadToAFileFollowsItsSignature) {
+    for (const char* folder : {"plain", "semi;colon", "Диск"}) {
+        SCOPED_TRACE(folder);
+        const std::string root = (dir / folder).string() + "/";
+        makeDisc(root, folder);
+        const db::DatabaseRoad road = db::OpenDatabaseFile(root + "tavena.mdb");
+        EXPECT_TRUE(road.sqlite);
+        EXPECT_TRUE(road.odbcConnect.empty());
+        db::CRecordset rs(db::recordType("CAntonim"));
+        rs.UseDatabase(road);
+        rs.Open("ASin");
+        EXPECT_EQ(
+            std::string(rs.Binary(db::antonim::All).begin(), rs.Binary(db::antonim::All).end()),
+            folder);
+    }
+    const std::string jet = (dir / "jet").string() + "/";
+    fs::create_directories(jet);
+    testing::writeFile(jet + "tavena.mdb", std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
+                                               std::string(4096, '\0'));
+    const db::DatabaseRoad access = db::OpenDatabaseFile(jet + "tavena.mdb");
+    EXPECT_FALSE(access.sqlite);
+    EXPECT_EQ(access.odbcConnect, "ODBC;Driver=MDBTools;DBQ=" + jet + "tavena.mdb");
+
+    const std::string nothing = (dir / "nothing").string() + "/";
+    fs::create_directories(nothing);
+    db::CRecordset rs(db::recordType("CNom"));
+    rs.UseDatabase(db::OpenDatabaseFile(nothing + "tavena.mdb"));
+    EXPECT_THROW(rs.Open("nom"), DatabaseError);
+    EXPECT_FALSE(fs::exists(nothing + "tavena.mdb"));
+}
+
+// A tool's own record sets and the ones it does not own (the form index's)
+// share the file's one connection once it is the process's road.
+TEST_F(FileConnection, TheProcessRoadIsSharedByRecordSetsWithoutOne) {
+    const std::string root = (dir / "shared").string() + "/";
+    makeDisc(root, "shared");
+    const int before = db::CRecordset::liveConnections();
+    db::UseProcessDatabase(db::OpenDatabaseFile(root + "tavena.mdb"));
+    EXPECT_EQ(readMark(), "shared");
+    EXPECT_EQ(readMark(), "shared");
+    EXPECT_EQ(db::CRecordset::liveConnections(), before + 1);
+    db::UseProcessDatabase({});
+    EXPECT_EQ(db::connectString(), db::kConnectString);
+    EXPECT_EQ(db::CRecordset::liveConnections(), before);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bounded_wait.h"
+
 namespace kelmar::testing {
 
 // A folder of the test's own under ORVELIA_TEST_TMP, emptied first.
@@ -125,8 +127,8 @@ inline bool rerunInOwnProgram() {
         _exit(127);
     }
     int status = 0;
-    const bool ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                    WEXITSTATUS(status) == 0;
+    const bool ok = child > 0 && kelmar::testing::WaitChild(child, &status, name.c_str()) &&
+                    WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(ok) << name << " failed in its own program";
     return true;
 }

@@ -81,34 +81,34 @@ struct Page {
     int finished = 0;
 };
 
-Page phraseology(std::int32_t article, bool* any = nullptr) {
+Page phraseology(std::int32_t article, bool* any = nullptr, RecordSets& sets = Records()) {
     Page page;
     const bool result = db::ForEachPhraseologyUnit(
-        Records(), article,
+        sets, article,
         [&](const std::string& fras, db::StoredArticle all) {
-            EXPECT_TRUE(Records().CAntonim.IsOpen());
+            EXPECT_TRUE(sets.CAntonim.IsOpen());
             page.parts.push_back(cp1251::ToUtf8(fras) + "|" + text(all));
         },
         [&] {
-            EXPECT_TRUE(Records().CFras.IsOpen());  // the page is shown before CFras closes
+            EXPECT_TRUE(sets.CFras.IsOpen());  // the page is shown before CFras closes
             ++page.finished;
         });
     if (any) *any = result;
-    EXPECT_FALSE(Records().CFras.IsOpen());
-    EXPECT_FALSE(Records().CAntonim.IsOpen());
+    EXPECT_FALSE(sets.CFras.IsOpen());
+    EXPECT_FALSE(sets.CAntonim.IsOpen());
     return page;
 }
 
-Page relation(db::Relation r, std::int32_t article) {
+Page relation(db::Relation r, std::int32_t article, RecordSets& sets = Records()) {
     Page page;
     db::ForEachRelationArticle(
-        Records(), r, article, [&](db::StoredArticle all) { page.parts.push_back(text(all)); },
+        sets, r, article, [&](db::StoredArticle all) { page.parts.push_back(text(all)); },
         [&] {
-            EXPECT_TRUE(Records().CAntCross.IsOpen());
+            EXPECT_TRUE(sets.CAntCross.IsOpen());
             ++page.finished;
         });
-    EXPECT_FALSE(Records().CAntCross.IsOpen());
-    EXPECT_FALSE(Records().CAntonim.IsOpen());
+    EXPECT_FALSE(sets.CAntCross.IsOpen());
+    EXPECT_FALSE(sets.CAntonim.IsOpen());
     return page;
 }
 
@@ -141,6 +141,34 @@ TEST_F(RecordSetsTest, SixteenConnectionsAtStartNeverMoreThanNineteen) {
     // The two page instances kept their filters across the closes.
     EXPECT_EQ(r.CAntCross.Filter(), "Field1 = 100");
     EXPECT_EQ(r.CAntonim.Filter(), "ID = 8");
+}
+
+// Read directly, the file is one connection for every record set, kept
+// until the last of them goes; the pages read the same.
+TEST_F(RecordSetsTest, ASqliteFileReadDirectlyIsOneConnectionForAll) {
+    makeDictionary(root);
+    const int before = CRecordset::liveConnections();
+    {
+        RecordSets r;
+        r.UseDatabase(db::OpenDatabaseFile((root / "tavena.mdb").string()));
+        EXPECT_EQ(CRecordset::liveConnections(), before + 1);
+        db::OpenParadigmSets(r);
+        for (int round = 0; round < 2; ++round) {
+            bool any = false;
+            EXPECT_EQ(phraseology(100, &any, r).parts,
+                      (std::vector<std::string>{"бити байдики|<p>сім</p>", "м'ята|",
+                                                "без статті|(missing)"}));
+            EXPECT_TRUE(any);
+            EXPECT_EQ(relation(db::Relation::Synonyms, 100, r).parts,
+                      (std::vector<std::string>{"син3", "син1", "син2"}));
+            EXPECT_EQ(relation(db::Relation::Antonyms, 100, r).parts,
+                      (std::vector<std::string>{"ант5", "(missing)"}));
+        }
+        for (CRecordset* rs : {&r.CNom, &r.CFras, &r.CAntCross, &r.CAntonim, r.paradigm(1)})
+            EXPECT_TRUE(rs->hasConnection());
+        EXPECT_EQ(CRecordset::liveConnections(), before + 1);
+    }
+    EXPECT_EQ(CRecordset::liveConnections(), before);
 }
 
 TEST_F(RecordSetsTest, SelectingAHeadwordAndItsParadigm) {
@@ -241,7 +269,7 @@ TEST_F(RecordSetsTest, OpenParadigmSetsStopsAtTheFailingTable) {
                 _exit(99);  // a fork never returns into the test runner
             }
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(kelmar::testing::WaitChild(child, &status, "the record-set child"));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }

@@ -1,11 +1,13 @@
 // The record-set base and the record types over a real SQLite dictionary,
-// through the unixODBC driver manager and the SQLite3 driver.
+// each case on both back ends: through the unixODBC driver manager and the
+// SQLite3 driver, and through the sqlite3 C API directly.
 #include <gtest/gtest.h>
 
 #include "core/cp1251.h"
 #include "core/errors.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
+#include "db/sqlite_database.h"
 #include "tests/unit/db_fixture.h"
 
 namespace kelmar {
@@ -16,7 +18,12 @@ using db::CRecordset;
 using testing::Blob;
 using testing::Null;
 
-class RecordSetTest : public ::testing::Test {
+enum class Backend { Odbc, Sqlite };
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Odbc ? "ODBC" : "SQLite directly");
+}
+
+class RecordSetTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         dir = testing::testFolder("db");
@@ -27,8 +34,16 @@ protected:
         file = std::make_unique<testing::SqliteFile>(root / "tavena.mdb");
         for (const auto& def : testing::dictionaryTables()) testing::createTable(*file, def);
         db::RegisterDataSource(root.string() + "/");
+        if (GetParam() == Backend::Sqlite)
+            road = db::OpenDatabaseFile((root / "tavena.mdb").string());
     }
+    void TearDown() override { road = {}; }
     testing::SqliteFile& db() { return *file; }
+    // Puts a record set on this case's back end.
+    void use(CRecordset& rs) const { rs.UseDatabase(road); }
+    // The connections a record set adds at its first open: its own over
+    // ODBC, none beside the file's one when the file is read directly.
+    int connectionsPerSet() const { return GetParam() == Backend::Odbc ? 1 : 0; }
 
     // A message of the DatabaseError that body throws.
     template <typename F>
@@ -44,7 +59,13 @@ protected:
 
     fs::path dir, ini;
     std::unique_ptr<testing::SqliteFile> file;
+    db::DatabaseRoad road;
 };
+
+// Cases that only one road has: the data source and its driver; the
+// statements kept by the direct road.
+class OdbcRecordSetTest : public RecordSetTest {};
+class SqliteRecordSetTest : public RecordSetTest {};
 
 // Test values: numbers and texts that say which row and column they are in.
 std::int64_t numberAt(int row, std::size_t column) {
@@ -54,7 +75,7 @@ std::string textAt(int row, std::size_t column) {
     return "ф" + std::to_string(row) + "ї" + std::to_string(column);  // UTF-8 in the file
 }
 
-TEST_F(RecordSetTest, EveryRecordTypeReadsItsTable) {
+TEST_P(RecordSetTest, EveryRecordTypeReadsItsTable) {
     const std::pair<const char*, const char*> uses[] = {
         {"CNom", "nom"},
         {"CFras", "TCrossfras"},
@@ -112,6 +133,7 @@ TEST_F(RecordSetTest, EveryRecordTypeReadsItsTable) {
         for (std::size_t c = 0; c < def.columns.size(); ++c)
             EXPECT_STREQ(type.columns[c].name, def.columns[c].first.c_str());
         CRecordset rs(type);
+        use(rs);
         rs.Open(table);
         for (int row = 1; row <= 2; ++row) {
             ASSERT_FALSE(rs.IsEOF());
@@ -137,7 +159,7 @@ TEST_F(RecordSetTest, EveryRecordTypeReadsItsTable) {
     EXPECT_EQ(db::recordTypes().size(), 19u);
 }
 
-TEST_F(RecordSetTest, ParadigmTypeCodesSelectTheirTables) {
+TEST(RecordTypes, ParadigmTypeCodesSelectTheirTables) {
     const struct {
         int code;
         const char* type;
@@ -177,8 +199,9 @@ TEST(Filters, AreWrittenExactly) {
         EXPECT_EQ(db::searchFilter(bad), std::nullopt) << bad;
 }
 
-TEST_F(RecordSetTest, QueryNamesTheBracketedColumnsAndTheFilter) {
+TEST_P(RecordSetTest, QueryNamesTheBracketedColumnsAndTheFilter) {
     CRecordset rs(db::recordType("CAntCross"));
+    use(rs);
     rs.SetFilter(db::articleFilter(5));
     rs.Open("TCrossSin");
     EXPECT_EQ(rs.selectStatement(),
@@ -193,12 +216,13 @@ void addHeadword(testing::SqliteFile& db, int id, int article, const std::string
                       std::int64_t{0}, "", std::int64_t{1}, "ч", "", digit});
 }
 
-TEST_F(RecordSetTest, FiltersRequeryMoveAndAtEnd) {
+TEST_P(RecordSetTest, FiltersRequeryMoveAndAtEnd) {
     addHeadword(db(), 1, 30, "0401");
     addHeadword(db(), 2, 10, "0501");
     addHeadword(db(), 3, 20, "0502");
     const int before = CRecordset::liveConnections();
     CRecordset nom(db::recordType("CNom"));
+    use(nom);
     EXPECT_TRUE(nom.IsEOF());
     EXPECT_FALSE(nom.IsOpen());
     EXPECT_FALSE(nom.hasConnection());
@@ -250,13 +274,78 @@ TEST_F(RecordSetTest, FiltersRequeryMoveAndAtEnd) {
     EXPECT_THROW(nom.Requery(), DatabaseError);
     nom.Open("nom");  // the filter stayed across the close
     EXPECT_EQ(nom.Long(db::nom::ID), 4);
-    EXPECT_EQ(CRecordset::liveConnections(), before + 1);
+    EXPECT_EQ(CRecordset::liveConnections(), before + connectionsPerSet());
     EXPECT_TRUE(nom.hasConnection());
 }
 
-TEST_F(RecordSetTest, RequeryAfterAFailedQueryTriesAgain) {
+// Filters of every shape a query can take select the same records on both
+// back ends, the same filter with new values included.
+TEST_P(RecordSetTest, FiltersOfEveryShapeSelectTheSameRecords) {
+    addHeadword(db(), 1, 30, "0401");
+    addHeadword(db(), 2, 10, "0501");
+    addHeadword(db(), 3, -20, "05'02");
+    addHeadword(db(), 4, 40, "0600");
+    const struct {
+        const char* name;
+        std::string filter;
+        std::vector<int> ids;
+    } cases[] = {
+        {"number", "Field1 = 10", {2}},
+        {"the same with another number", "Field1 = 40", {4}},
+        {"a reference", "Field1=30", {1}},
+        {"a negative number", "Field1 = -20", {3}},
+        {"a letter code", "Digit >= '0501'", {2, 4}},
+        {"a quote inside a string", "Digit = '05''02'", {3}},
+        {"Cyrillic text", "Field2 = '" + std::string("слово4") + "'", {4}},
+        {"two numbers", "Field1 = 10 OR Field1 = 40", {2, 4}},
+        {"a list", "Field1 IN (30, 40)", {1, 4}},
+        {"a bracketed name with a digit", "[Field1] > 29", {1, 4}},
+        {"a real number", "Field1 < 10.5", {2, 3}},
+        {"a question mark in a string", "Field2 = '?'", {}},
+        {"a comment", "Field1 = 10 -- or 40", {2}},
+        {"nothing", "", {1, 2, 3, 4}},
+    };
+    CRecordset nom(db::recordType("CNom"));
+    use(nom);
+    nom.Open("nom");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nom.SetFilter(c.filter);
+        nom.Requery();
+        std::vector<int> ids;
+        for (; !nom.IsEOF(); nom.MoveNext()) ids.push_back(nom.Long(db::nom::ID));
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+// Read directly, a query shape is prepared once and run again with new
+// values; the schema is read once for every record set of the file.
+TEST_P(SqliteRecordSetTest, EachQueryShapeIsPreparedOnce) {
+    for (int id = 1; id <= 50; ++id) addHeadword(db(), id, 10 * id, std::to_string(1000 + id));
+    CRecordset nom(db::recordType("CNom")), imen(db::recordType("CImen"));
+    use(nom);
+    use(imen);
+    nom.Open("nom");
+    imen.Open("imen");
+    const int opened = road.sqlite->preparedStatements();
+    EXPECT_EQ(opened, 2);
+    for (int id = 1; id <= 50; ++id) {
+        nom.SetFilter(db::articleFilter(10 * id));
+        nom.Requery();
+        EXPECT_EQ(nom.Long(db::nom::ID), id);
+        nom.SetFilter(*db::searchFilter(std::to_string(1000 + id)));
+        nom.Requery();
+        EXPECT_EQ(nom.Long(db::nom::ID), id);
+        imen.SetFilter(db::articleFilter(10 * id));
+        imen.Requery();
+    }
+    EXPECT_EQ(road.sqlite->preparedStatements(), opened + 3);
+}
+
+TEST_P(RecordSetTest, RequeryAfterAFailedQueryTriesAgain) {
     addHeadword(db(), 2, 10, "0501");
     CRecordset nom(db::recordType("CNom"));
+    use(nom);
     nom.Open("nom");
     nom.SetFilter("NoSuchColumn = 1");
     EXPECT_THROW(nom.Requery(), DatabaseError);
@@ -267,23 +356,25 @@ TEST_F(RecordSetTest, RequeryAfterAFailedQueryTriesAgain) {
     EXPECT_EQ(nom.Long(db::nom::Field1), 10);
 }
 
-TEST_F(RecordSetTest, OneConnectionPerInstanceAcrossTables) {
+TEST_P(RecordSetTest, OneConnectionPerInstanceAcrossTables) {
     const int before = CRecordset::liveConnections();
     {
         CRecordset antonim(db::recordType("CAntonim"));
+        use(antonim);
         CRecordset cross(db::recordType("CAntCross"));
+        use(cross);
         for (const char* table : {"ASin", "AAnt", "ASin"}) {
             antonim.Open(table);
             antonim.Close();
         }
         cross.Open("TCrossSin");
         cross.Open("TCrossAnt");  // opening an open set closes it first
-        EXPECT_EQ(CRecordset::liveConnections(), before + 2);
+        EXPECT_EQ(CRecordset::liveConnections(), before + 2 * connectionsPerSet());
     }
     EXPECT_EQ(CRecordset::liveConnections(), before);
 }
 
-TEST_F(RecordSetTest, LongBinaryValuesOfAnyLength) {
+TEST_P(RecordSetTest, LongBinaryValuesOfAnyLength) {
     auto pattern = [](std::size_t n) {
         Blob b(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -295,6 +386,7 @@ TEST_F(RecordSetTest, LongBinaryValuesOfAnyLength) {
         db().insert("ASin", {static_cast<std::int64_t>(i + 1), pattern(sizes[i])});
     db().insert("ASin", {std::int64_t{100}, Null{}});
     CRecordset rs(db::recordType("CAntonim"));
+    use(rs);
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         rs.SetFilter(db::idFilter(static_cast<std::int32_t>(i + 1)));
         rs.Open("ASin");
@@ -310,7 +402,7 @@ TEST_F(RecordSetTest, LongBinaryValuesOfAnyLength) {
     EXPECT_THROW(rs.Binary(2), std::out_of_range);
 }
 
-TEST_F(RecordSetTest, TextRoundTripsThroughWindows1251) {
+TEST_P(RecordSetTest, TextRoundTripsThroughWindows1251) {
     // Ґ є і ї, the apostrophe and the stress mark, as the program holds them.
     const std::string words = cp1251::FromUtf8("Ґудзик є\" і їжак м'ята ҐЄІЇ ґ");
     std::string all;  // every Windows-1251 character but 0x98, which has none
@@ -324,6 +416,7 @@ TEST_F(RecordSetTest, TextRoundTripsThroughWindows1251) {
     db().insert("TCrossfras", {std::int64_t{4}, 1, cp1251::ToUtf8(longText), 0, 0});
     db().insert("TCrossfras", {5, Null{}, Null{}, Null{}, Null{}});
     CRecordset rs(db::recordType("CFras"));
+    use(rs);
     rs.Open("TCrossfras");
     EXPECT_EQ(rs.Text(db::fras::Fras), words);
     rs.MoveNext();
@@ -339,8 +432,9 @@ TEST_F(RecordSetTest, TextRoundTripsThroughWindows1251) {
     EXPECT_TRUE(rs.IsEOF());
 }
 
-TEST_F(RecordSetTest, ErrorsCarryTheDriversMessage) {
+TEST_P(RecordSetTest, ErrorsCarryTheDriversMessage) {
     CRecordset rs(db::recordType("CAntonim"));
+    use(rs);
     EXPECT_NE(errorOf([&] { rs.Open("FArticle3"); }).find("no such table: FArticle3"),
               std::string::npos);
     EXPECT_FALSE(rs.IsOpen());
@@ -351,11 +445,20 @@ TEST_F(RecordSetTest, ErrorsCarryTheDriversMessage) {
     rs.SetFilter("ID = = 1");  // a broken filter is the driver's to report
     EXPECT_NE(errorOf([&] { rs.Requery(); }).find("syntax error"), std::string::npos);
     EXPECT_FALSE(rs.IsOpen());
+    for (const char* broken : {"ID = 'open", "ID = [open", "ID = X'0"}) {
+        rs.SetFilter(broken);
+        EXPECT_FALSE(errorOf([&] { rs.Requery(); }).empty()) << broken;
+        EXPECT_FALSE(rs.IsOpen());
+    }
+    rs.SetFilter(db::idFilter(1));
+    rs.Requery();  // and the set reads again
+    EXPECT_TRUE(rs.IsOpen());
 }
 
-TEST_F(RecordSetTest, NamesThatCouldChangeTheQueryAreRefused) {
+TEST_P(RecordSetTest, NamesThatCouldChangeTheQueryAreRefused) {
     addHeadword(db(), 1, 10, "01");
     CRecordset rs(db::recordType("CNom"));
+    use(rs);
     for (const char* table :
          {"nom; DELETE FROM nom", "nom]", "[nom]", "", "nom WHERE 1", "FArticle-3"})
         EXPECT_FALSE(errorOf([&] { rs.Open(table); }).empty()) << table;
@@ -366,12 +469,13 @@ TEST_F(RecordSetTest, NamesThatCouldChangeTheQueryAreRefused) {
         EXPECT_NE(errorOf([&] { rs.Open(table); }).find("Invalid table name"), std::string::npos)
             << table;
     CRecordset articles(db::recordType("CAntonim"));
+    use(articles);
     EXPECT_NE(errorOf([&] { articles.Open("ASin] UNION SELECT 7, 7 --"); }).find("Invalid"),
               std::string::npos);
     EXPECT_FALSE(articles.IsOpen());
 }
 
-TEST_F(RecordSetTest, AMissingDataSource) {
+TEST_P(OdbcRecordSetTest, AMissingDataSource) {
     if (testing::rerunInOwnProgram()) return;
     testing::writeOdbcIniByHand(ini, "");
     CRecordset rs(db::recordType("CNom"));
@@ -381,7 +485,7 @@ TEST_F(RecordSetTest, AMissingDataSource) {
     EXPECT_FALSE(rs.IsOpen());
 }
 
-TEST_F(RecordSetTest, AMissingDriver) {
+TEST_P(OdbcRecordSetTest, AMissingDriver) {
     if (testing::rerunInOwnProgram()) return;
     testing::writeOdbcIniByHand(
         ini, "[zentari-tavena1.00]\nDriver=/nonexistent/libsqlite3odbc.so\nDatabase=" +
@@ -392,6 +496,15 @@ TEST_F(RecordSetTest, AMissingDriver) {
         std::string::npos);
     EXPECT_FALSE(rs.hasConnection());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordSetTest, ::testing::Values(Backend::Odbc, Backend::Sqlite),
+                         [](const auto& info) {
+                             return std::string(info.param == Backend::Odbc ? "Odbc" : "Sqlite");
+                         });
+INSTANTIATE_TEST_SUITE_P(Backends, OdbcRecordSetTest, ::testing::Values(Backend::Odbc),
+                         [](const auto&) { return std::string("Odbc"); });
+INSTANTIATE_TEST_SUITE_P(Backends, SqliteRecordSetTest, ::testing::Values(Backend::Sqlite),
+                         [](const auto&) { return std::string("Sqlite"); });
 
 }  // namespace
 }  // namespace kelmar

@@ -21,6 +21,7 @@
 #include "db/data_source.h"
 #include "index/form_index_format.h"
 #include "index/index_files.h"
+#include "form_sample_fixture.h"
 #include "render/lookup_road.h"
 
 namespace kelmar::testing {
@@ -37,33 +38,10 @@ void writeAll(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A private copy of the sample's database (so it can be changed), the build's
-// index files, a private HOME and cache folder; one index built at the start.
-class FormIndexSample : public ::testing::Test {
+// The sample with its form index; the database is a private copy, so a test
+// may change it.
+class FormIndexSample : public FormSample {
 protected:
-    static void SetUpTestSuite() {
-        root = fs::path(ORVELIA_TEST_TMP) / ("form-index-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "cd");
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("ODBCINI", (root / "home" / ".odbc.ini").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-        fs::copy_file(fs::path(ORVELIA_CD_DIR) / db::kDatabaseFileName, database());
-        db::RegisterDataSource((root / "cd").string() + "/");
-        ASSERT_TRUE(files.Open(ORVELIA_PROGRAM_DIR, index::IndexFiles::Locking::Shared));
-        source = index::DescribeFormIndexSource(database(), ORVELIA_PROGRAM_DIR);
-        index::BuildFormIndex(source, files.rowCount(), cachePath());
-        ASSERT_EQ(forms.Open(cachePath(), source), FormIndex::OpenResult::Ok);
-    }
-    static void TearDownTestSuite() {
-        forms.Close();
-        files.Close();
-        fs::remove_all(root);
-    }
-    static std::string database() { return (root / "cd" / db::kDatabaseFileName).string(); }
-    static std::string cachePath() { return index::FormIndexCachePath(database()); }
-
     // "headword — cell" lines of a typed form, headwords without stress marks.
     static std::set<std::string> linesOf(const FormIndex& fi, const std::string& utf8) {
         std::set<std::string> lines;
@@ -78,11 +56,6 @@ protected:
         }
         return lines;
     }
-
-    static inline fs::path root;
-    static inline index::IndexFiles files;
-    static inline index::FormIndexSource source;
-    static inline FormIndex forms;
 };
 
 struct FormCase {

@@ -120,7 +120,7 @@ protected:
         m_dir = fs::path(ORVELIA_TEST_TMP) / "sample" / info->name();
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        const std::string command = shellQuote(TAVENA_BUILD_PATH) + " " +
+        const std::string command = "timeout -v 600 " + shellQuote(TAVENA_BUILD_PATH) + " " +
                                     shellQuote(kSampleDir.string()) + " " +
                                     shellQuote((m_dir / "out").string()) + " >" +
                                     shellQuote((m_dir / "stdout.txt").string()) + " 2>" +
@@ -184,8 +184,9 @@ std::set<std::string> unknownToHunspell(const std::set<std::string>& words, cons
         std::ofstream f(in, std::ios::binary);
         for (const auto& w : words) f << w << '\n';
     }
-    const std::string command = "hunspell -d uk_UA -i utf-8 -l <" + shellQuote(in.string()) + " >" +
-                                shellQuote(out.string()) + " 2>/dev/null";
+    const std::string command = "timeout -v 120 hunspell -d uk_UA -i utf-8 -l <" +
+                                shellQuote(in.string()) + " >" + shellQuote(out.string()) +
+                                " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::set<std::string> unknown;
     std::istringstream s(readAll(out));
@@ -557,6 +558,8 @@ TEST_F(SampleDictionaryTest, FormsReadBackWithTheirStress) {
         {"п'ять", "орудний", "п'ятьма́, п'ятьома́"},    {"шість", "орудний", "шістьма́, шістьома́"},
         {"сім", "орудний", "сьома́, сімома́"},          {"ві́сім", "орудний", "вісьма́, вісьмома́"},
         {"де́сять", "орудний", "десятьма́, десятьома́"}, {"Ба́йда", "родовий / множина", "Байд"},
+        {"ма́ти", "називний / множина", "ма́тері"},     {"ма́ти", "кличний / множина", "ма́тері"},
+        {"ма́ти", "родовий / множина", "матері́в"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.headword) + " / " + c.cell);
@@ -590,6 +593,9 @@ TEST_F(SampleDictionaryTest, HeadwordsAndTranscriptionsReadBackWithTheirStress) 
         {"будь ла́ска", "[буд̕ ла́ска]"},
         // т + с of -ськ- is one [ц]
         {"Карпа́тські го́ри", "[карпа́ц̕к̕і го́риⷷ]"},
+        {"вгорі́", "[у\u0306гор̕і́]"},  // as нагорі́
+        // The enclitic би is said with хоч: voiced across the space.
+        {"хоч би", "[ход͡ж би]"},
     };
     kelmar::index::IndexFiles index;
     ASSERT_TRUE(index.Open(programDir().string(), kelmar::index::IndexFiles::Locking::Shared));
@@ -603,6 +609,54 @@ TEST_F(SampleDictionaryTest, HeadwordsAndTranscriptionsReadBackWithTheirStress) 
         }
         EXPECT_EQ(index.ReadTranscription(std::atoi(nom[0][0].c_str()) - 1), transcription);
     }
+}
+
+// The text of a stored article as it reads: tags and marks gone, blanks
+// single, none before punctuation.
+std::string readingOf(const std::string& html) {
+    std::string out;
+    for (char c : textOfHtml(html)) {
+        if (c == '\n' || c == '\t') c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        if ((c == ',' || c == '.' || c == ';') && !out.empty() && out.back() == ' ') out.pop_back();
+        out += c;
+    }
+    return out;
+}
+
+TEST_F(SampleDictionaryTest, ArticlesReadAsTheLanguageHasThem) {
+    struct Case {
+        const char* name;
+        const char* present;  // in some article
+        const char* absent;   // in none
+    };
+    const Case cases[] = {
+        // The unit's example holds the unit's own form.
+        {"HandInHand", "Вони рука́ об руку", "ру́ку об руку"},
+        {"AboveStress", "Вгорі́ небо", "го́рі"},
+        {"AboveHeading", "вгорі́ — внизу́", "вго́рі"},
+        // A fixed comparison takes no comma.
+        {"ClearAsDay", "Я́сно як бо́жий день", "я́сно, як"},
+        {"ClearAsDayExample", "тут я́сно як божий день", "Я́сно, як"},
+        {"AppleOfTheEye", "подарунок як зіни́цю ока", "подарунок, як"},
+        // у, not в, after й before a consonant.
+        {"UpAndDown", "вго́ру й униз", "й вниз"},
+        // Silence of words is not quiet of sound.
+        {"QuietRow", "ти́хо, нечу́тно", "мо́вчки"},
+        // Long and short on one scale: how long the telling took.
+        {"LongAndShort", "розповідав до́вго, а вона відповіла ко́ротко", "думав до́вго"},
+    };
+    std::string all;
+    for (const auto& [where, html] : storedArticles(db())) all += readingOf(html) + "\n";
+    for (const Case& c : cases) {
+        EXPECT_NE(all.find(c.present), std::string::npos) << c.name << ": " << c.present;
+        EXPECT_EQ(all.find(c.absent), std::string::npos) << c.name << ": " << c.absent;
+    }
+    // The units as each headword's page lists them.
+    EXPECT_GE(db().count("SELECT COUNT(*) FROM TCrossfras WHERE Fras = " +
+                         sqlText(stored("я́сно як бо́жий день"))),
+              3);
+    EXPECT_EQ(db().count("SELECT COUNT(*) FROM TCrossfras WHERE Fras LIKE '%, як %'"), 0);
 }
 
 TEST_F(SampleDictionaryTest, NoWordOfOneSyllableCarriesAStress) {

@@ -54,15 +54,15 @@ bool globMatch(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-// The headword as the page shows it: UTF-8 with combining stress, and the
-// homonym number after a space.
-std::string shownHeadword(const index::FormHeadword& word) {
+}  // namespace
+
+std::string ShownHeadword(const index::FormHeadword& word) {
     std::string text = render::UkrToUtf8(word.text);
     if (word.homonym != 0) text += " " + std::to_string(word.homonym);
     return text;
 }
 
-std::string jsonString(std::string_view utf8) {
+std::string JsonString(std::string_view utf8) {
     std::string out = "\"";
     for (const char c : utf8) {
         const auto b = static_cast<unsigned char>(c);
@@ -80,6 +80,8 @@ std::string jsonString(std::string_view utf8) {
     return out + '"';
 }
 
+namespace {
+
 struct Line {
     int row;
     index::FormHeadword word;
@@ -92,11 +94,11 @@ void print(const std::vector<Line>& lines, bool json, bool withCells, std::ostre
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
             out << (i ? ",\n " : "") << "{\"row\":" << l.row
-                << ",\"headword\":" << jsonString(shownHeadword(l.word))
+                << ",\"headword\":" << JsonString(ShownHeadword(l.word))
                 << ",\"article\":" << l.word.article << ",\"type\":" << l.word.type
                 << ",\"cells\":[";
             for (std::size_t k = 0; k < l.cells.size(); ++k)
-                out << (k ? "," : "") << jsonString(l.cells[k]);
+                out << (k ? "," : "") << JsonString(l.cells[k]);
             out << "]}";
         }
         out << "]\n";
@@ -104,10 +106,10 @@ void print(const std::vector<Line>& lines, bool json, bool withCells, std::ostre
     }
     for (const Line& l : lines) {
         if (withCells) {
-            out << shownHeadword(l.word) << " \xE2\x80\x94 ";  // " — "
+            out << ShownHeadword(l.word) << " \xE2\x80\x94 ";  // " — "
             for (std::size_t k = 0; k < l.cells.size(); ++k) out << (k ? "; " : "") << l.cells[k];
         } else {
-            out << l.row << '\t' << shownHeadword(l.word);
+            out << l.row << '\t' << ShownHeadword(l.word);
         }
         out << '\n';
     }
@@ -146,13 +148,16 @@ const std::string_view kFormUsage =
     "  --list  the headwords matching PATTERN (* and ?; stress and case do not count)\n"
     "  --limit at most N lines, N at least 1 (no limit without it)\n";
 
-HeadwordPattern::HeadwordPattern(std::string_view utf8) {
+std::string HeadwordKey(std::string_view utf8) {
     // Stress marks go before the text becomes Windows-1251, where U+0301
-    // would turn into a '?' and match any letter.
+    // would turn into a '?' (which, in a pattern, matches any letter).
     std::string plain(utf8);
     for (std::size_t at; (at = plain.find(kCombiningAcute)) != std::string::npos;)
         plain.erase(at, kCombiningAcute.size());
-    m_pattern = lowered(text::TypedToWindows1251Utf8(plain));
+    return lowered(text::TypedToWindows1251Utf8(plain));
+}
+
+HeadwordPattern::HeadwordPattern(std::string_view utf8) : m_pattern(HeadwordKey(utf8)) {
     // A run of stars matches what one star does; left as it is, each star of
     // it would be retried at every letter of every headword.
     m_pattern.erase(std::unique(m_pattern.begin(), m_pattern.end(),

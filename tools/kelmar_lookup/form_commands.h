@@ -10,6 +10,7 @@
 
 namespace kelmar::index {
 class FormIndex;
+struct FormHeadword;
 class IndexFiles;
 }  // namespace kelmar::index
 
@@ -39,9 +40,19 @@ std::optional<std::string> CheckFormOptions(const FormOptions& options);
 void OpenFormIndex(index::FormIndex& forms, const index::IndexFiles& files,
                    const std::string& databasePath, const std::string& programDir, int errFd);
 
+// The headword as the page shows it: UTF-8 with combining stress, and the
+// homonym number after a space.
+std::string ShownHeadword(const index::FormHeadword& word);
+// A JSON string literal of UTF-8 text.
+std::string JsonString(std::string_view utf8);
+
 // Runs --form or --list over an open form index, writing to out. Returns the
 // exit code: 0, or 1 when --form finds no headword.
 int RunFormCommand(const FormOptions& options, const index::FormIndex& forms, std::ostream& out);
+
+// Typed text (UTF-8) as the headword lists compare it: Windows-1251, lower
+// case, no stress marks.
+std::string HeadwordKey(std::string_view utf8);
 
 // A --list pattern (UTF-8, with * for any run of characters and ? for one),
 // matched against Windows-1251 headwords ignoring stress and case.

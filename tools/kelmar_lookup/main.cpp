@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -14,17 +15,24 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/letter_code.h"
 #include "core/strings.h"
 #include "core/text_input.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
 #include "index/form_index.h"
+#include "index/article_words.h"
 #include "index/index_files.h"
+#include "index/suggestions.h"
 #include "render/lookup_road.h"
 #include "render/page_files.h"
+#include "render/page_text.h"
 #include "render/template_store.h"
+#include "tools/kelmar_lookup/article_commands.h"
 #include "tools/kelmar_lookup/form_commands.h"
+#include "tools/kelmar_lookup/lookup_session.h"
 #include "tools/kelmar_lookup/plain_text.h"
+#include "tools/kelmar_lookup/stardict.h"
 
 namespace {
 
@@ -32,22 +40,36 @@ using kelmar::WithSlash;
 using kelmar::render::DictionaryMode;
 
 constexpr std::string_view kUsage =
-    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR] (--row N | --word TEXT | --all)\n"
+    "usage: kelmar-lookup [--program-dir DIR] [--cd DIR]\n"
+    "                     (--row N | --word TEXT | --nearest TEXT | --all)\n"
     "                     [--dict paradigm|transcription|phraseology|synonyms|antonyms]\n"
     "                     [--out FILE] [--text]\n"
+    "  --word     the article of the headword TEXT (stress, case and the form of the\n"
+    "             apostrophe not counting); when it is none, the nearest headwords\n"
+    "             on standard error and exit code 1\n"
+    "  --nearest  the article the program's search lands on for TEXT\n"
+    "       kelmar-lookup [--program-dir DIR] [--cd DIR] --stardict FOLDER [--dict D]\n"
     "  --all  every article of the dictionary, one line each: headword, a tab, the\n"
-    "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n";
+    "         article (line breaks as \\n, tabs as \\t, backslashes as \\\\)\n"
+    "       kelmar-lookup [--program-dir DIR] [--cd DIR] --in-articles WORD\n"
+    "                     [--dict phraseology|synonyms|antonyms] [--json]\n"
+    "  --in-articles  the phraseological units, synonym and antonym articles\n"
+    "                 holding any form of WORD: row, headword, dictionary, title\n";
 
 struct Options {
     std::string programDir;
     std::string cdDir;
     std::optional<int> row;
     std::optional<std::string> word;
+    std::optional<std::string> nearest;
+    std::optional<std::string> inArticles;
+    bool dictGiven = false;
     bool all = false;
     DictionaryMode mode = DictionaryMode::Paradigm;
     std::string outFile;
     bool text = false;
     kelmar::lookup::FormOptions forms;
+    std::string stardict;  // the folder of a StarDict export
 };
 
 struct UsageError {
@@ -77,6 +99,16 @@ DictionaryMode parseDictionary(const std::string& value) {
     throw UsageError{"unknown dictionary: " + value};
 }
 
+// The dictionaries whose articles the word index covers.
+std::optional<kelmar::index::Dictionary> articleDictionary(DictionaryMode mode) {
+    switch (mode) {
+        case DictionaryMode::Phraseology: return kelmar::index::Dictionary::Phraseology;
+        case DictionaryMode::Synonyms: return kelmar::index::Dictionary::Synonyms;
+        case DictionaryMode::Antonyms: return kelmar::index::Dictionary::Antonyms;
+        default: return std::nullopt;
+    }
+}
+
 // One entry per option: whether a value follows it, and what it sets.
 struct KnownOption {
     std::string_view name;
@@ -89,8 +121,14 @@ constexpr KnownOption kOptionTable[] = {
     {"--cd", true, [](Options& o, const std::string& v) { o.cdDir = v; }},
     {"--row", true, [](Options& o, const std::string& v) { o.row = parseRow(v); }},
     {"--word", true, [](Options& o, const std::string& v) { o.word = v; }},
+    {"--nearest", true, [](Options& o, const std::string& v) { o.nearest = v; }},
     {"--all", false, [](Options& o, const std::string&) { o.all = true; }},
-    {"--dict", true, [](Options& o, const std::string& v) { o.mode = parseDictionary(v); }},
+    {"--dict", true,
+     [](Options& o, const std::string& v) {
+         o.mode = parseDictionary(v);
+         o.dictGiven = true;
+     }},
+    {"--in-articles", true, [](Options& o, const std::string& v) { o.inArticles = v; }},
     {"--out", true, [](Options& o, const std::string& v) { o.outFile = v; }},
     {"--text", false, [](Options& o, const std::string&) { o.text = true; }},
     {"--form", true, [](Options& o, const std::string& v) { o.forms.form = v; }},
@@ -102,6 +140,7 @@ constexpr KnownOption kOptionTable[] = {
          o.forms.limit = *n;
      }},
     {"--json", false, [](Options& o, const std::string&) { o.forms.json = true; }},
+    {"--stardict", true, [](Options& o, const std::string& v) { o.stardict = v; }},
 };
 
 Options parse(int argc, char** argv) {
@@ -120,13 +159,27 @@ Options parse(int argc, char** argv) {
         }
         known->apply(o, value);
     }
-    const int chosen = int(o.row.has_value()) + int(o.word.has_value()) + int(o.all);
-    if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
-    if (o.forms.active()) {
-        if (chosen != 0) throw UsageError{"--form and --list go without --row, --word and --all"};
+    const int chosen =
+        int(o.row.has_value()) + int(o.word.has_value()) + int(o.nearest.has_value()) + int(o.all);
+    if (!o.stardict.empty()) {
+        if (chosen != 0 || o.inArticles || o.forms.active() || o.text || !o.outFile.empty())
+            throw UsageError{"--stardict goes with --dict only"};
         return o;
     }
-    if (chosen != 1) throw UsageError{"give one of --row, --word and --all"};
+    if (o.inArticles) {
+        if (chosen != 0 || o.forms.active() || o.forms.limit >= 0 || !o.outFile.empty() || o.text)
+            throw UsageError{"--in-articles goes with --dict and --json only"};
+        if (o.dictGiven && !articleDictionary(o.mode))
+            throw UsageError{"--in-articles: --dict phraseology, synonyms or antonyms"};
+        return o;
+    }
+    if (const auto problem = kelmar::lookup::CheckFormOptions(o.forms)) throw UsageError{*problem};
+    if (o.forms.active()) {
+        if (chosen != 0)
+            throw UsageError{"--form and --list go without --row, --word, --nearest and --all"};
+        return o;
+    }
+    if (chosen != 1) throw UsageError{"give one of --row, --word, --nearest and --all"};
     return o;
 }
 
@@ -146,53 +199,28 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// What a run reads: the index files and the database, connected by the file's
+// What a run reads: the index files and the database, read by the file's
 // path rather than through the user's data source, so runs side by side (and
 // a running program) never rewrite each other's registration. Pages are
 // composed in memory.
-class Session {
+class Session : public kelmar::lookup::LookupSession {
 public:
-    explicit Session(const Options& o) : m_pages(kelmar::render::PageFiles::InMemory{}) {
-        using namespace kelmar;
-        const std::string programDir =
-            WithSlash(o.programDir.empty() ? ownFolder() : o.programDir);
+    explicit Session(const Options& o) : LookupSession(programDirOf(o), cdDirOf(o)) {
+        // The form index, when it is built, reads through the same connection.
+        kelmar::db::UseProcessDatabase(databaseRoad());
+    }
+
+private:
+    static std::string programDirOf(const Options& o) {
+        return o.programDir.empty() ? ownFolder() : o.programDir;
+    }
+    static std::string cdDirOf(const Options& o) {
         std::string cd = o.cdDir;
         if (cd.empty())
             if (const char* env = std::getenv("KELMAR_CD")) cd = env;
         if (cd.empty()) throw UsageError{"no disc folder: give --cd or set KELMAR_CD"};
-        const std::string database = WithSlash(cd) + db::kDatabaseFileName;
-        if (access(database.c_str(), R_OK) != 0) throw Failure{"missing file " + database};
-        m_database = database;
-        m_programDir = programDir;
-        if (!m_index.Open(programDir, index::IndexFiles::Locking::Shared))
-            throw Failure{"cannot open the index files in " + programDir};
-        db::UseConnectString(db::fileConnectString(database));
-        render::LoadTemplates();
-        m_pages.setView([this](const std::string&) { m_shown = &m_pages.memoryPage(); });
+        return cd;
     }
-    ~Session() { kelmar::render::ReleaseTemplates(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    kelmar::index::IndexFiles& index() { return m_index; }
-    const std::string& database() const { return m_database; }
-    const std::string& programDir() const { return m_programDir; }
-    kelmar::render::LookupRoad& road() { return m_road; }
-
-    // The page of row in mode, or nullptr when the road shows none (the
-    // headword's phraseological units are missing). Valid until the next call.
-    const std::string* page(int row, DictionaryMode mode) {
-        m_shown = nullptr;
-        m_road.SelectRow(row, mode);
-        return m_shown;
-    }
-
-private:
-    std::string m_database, m_programDir;
-    kelmar::index::IndexFiles m_index;
-    kelmar::render::PageFiles m_pages;
-    kelmar::render::LookupRoad m_road{m_index, kelmar::db::Records(), m_pages};
-    const std::string* m_shown = nullptr;
 };
 
 // Standard output, or the file --out names, opened at the first write so a
@@ -235,8 +263,47 @@ std::string shownForm(const Options& o, const std::string& page) {
     return o.text ? kelmar::lookup::PageToText(page) : page;
 }
 
-// One page: the row given, or the row the search lands on for the word.
-void lookUpOne(const Options& o, Session& session, Output& out) {
+// The row of the headword spelt as typed: among the rows of the search's
+// letter code, where the search lands.
+std::optional<int> headwordRow(Session& session, const std::string& typed) {
+    using namespace kelmar;
+    const std::string spelling = index::TypedSpelling(typed);
+    const std::string key = index::SpellingKey(spelling);
+    if (key.empty()) return std::nullopt;
+    const auto landing = session.searchRowSpelt(spelling);
+    if (!landing) return std::nullopt;
+    const std::string code = LetterCode(spelling);
+    for (int row = *landing; row < session.index().rowCount(); ++row) {
+        const std::string text = session.index().ReadHeadwordText(row).text;
+        if (LetterCode(text) != code) break;
+        if (index::SpellingKey(text) == key) return row;
+    }
+    return std::nullopt;
+}
+
+// Nothing on standard output; the nearest headwords on standard error.
+int notAHeadword(Session& session, const std::string& typed) {
+    using namespace kelmar;
+    std::string line = oneLine(typed) + ": немає в словнику";
+    try {
+        index::FormIndex forms;
+        lookup::OpenFormIndex(forms, session.index(), session.database(), session.programDir(),
+                              STDERR_FILENO);
+        const index::Suggester suggester(forms);
+        std::string shown;
+        for (const index::Suggestion& s : suggester.Suggest(typed))
+            shown += (shown.empty() ? "" : ", ") + render::UkrToUtf8(s.headword);
+        if (!shown.empty()) line += "; можливо: " + shown;
+    } catch (const FileError&) {
+        // No cache folder for the form index: the answer without suggestions.
+    }
+    std::cerr << line << '\n';
+    return 1;
+}
+
+// One page: the row given, the headword typed, or the row the search lands
+// on for the word. Returns the exit code.
+int lookUpOne(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
     int row = 0;
     if (o.row) {
@@ -245,43 +312,26 @@ void lookUpOne(const Options& o, Session& session, Output& out) {
         if (row < 0 || row >= count)
             throw Failure{"row " + std::to_string(row) + " is outside the list (0 to " +
                           std::to_string(count - 1) + ")"};
-        db::Records().CNom.Open("nom");
-    } else {
-        db::Records().CNom.Open("nom");
-        const auto found = session.road().SearchRow(text::TypedToWindows1251Utf8(*o.word));
-        if (!found) throw Failure{"no headword to select for \"" + *o.word + "\""};
+    } else if (o.nearest) {
+        const auto found = session.searchRow(*o.nearest);
+        if (!found) throw Failure{"no headword to select for \"" + *o.nearest + "\""};
         row = *found;
-    }
-    if (o.mode == DictionaryMode::Paradigm) {
-        // Only the one paradigm table of the headword's type: every
-        // connection reads the schema anew.
-        db::CRecordset& nom = db::Records().CNom;
-        nom.SetFilter(db::articleFilter(session.index().ReadArticleNumber(row)));
-        nom.Requery();
-        const int type = nom.Long(db::nom::Field5);
-        if (db::CRecordset* set = db::Records().paradigm(type))
-            set->Open(db::paradigmTable(type).table);
+    } else {
+        const auto found = headwordRow(session, *o.word);
+        if (!found) return notAHeadword(session, *o.word);
+        row = *found;
     }
     const std::string* page = session.page(row, o.mode);
     if (!page) throw Failure{"no page: the headword's phraseological units are missing"};
     out.write(shownForm(o, *page));
+    return 0;
 }
 
 // Every article of the dictionary in row order; rows without one are left out.
 void exportAll(const Options& o, Session& session, Output& out) {
     using namespace kelmar;
-    if (o.mode == DictionaryMode::Paradigm)
-        db::OpenParadigmSets(db::Records());
-    else
-        db::Records().CNom.Open("nom");
-    const auto dictionary = [&]() -> std::optional<index::Dictionary> {
-        switch (o.mode) {
-            case DictionaryMode::Phraseology: return index::Dictionary::Phraseology;
-            case DictionaryMode::Synonyms: return index::Dictionary::Synonyms;
-            case DictionaryMode::Antonyms: return index::Dictionary::Antonyms;
-            default: return std::nullopt;
-        }
-    }();
+    if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
+    const std::optional<index::Dictionary> dictionary = articleDictionary(o.mode);
     const int count = session.index().rowCount();
     std::string line;
     for (int row = 0; row < count; ++row) {
@@ -307,20 +357,75 @@ int answerForms(const Options& o, Session& session, Output& out) {
     return code;
 }
 
+// --in-articles over the word index, both indexes built first when missing.
+int answerInArticles(const Options& o, Session& session, Output& out) {
+    kelmar::index::FormIndex forms;
+    kelmar::lookup::OpenFormIndex(forms, session.index(), session.database(), session.programDir(),
+                                  STDERR_FILENO);
+    kelmar::index::ArticleWords words;
+    kelmar::lookup::OpenArticleWords(words, forms, session.database(), session.programDir());
+    std::ostringstream text;
+    const int code = kelmar::lookup::RunInArticles(
+        *o.inArticles, o.dictGiven ? articleDictionary(o.mode) : std::nullopt, o.forms.json,
+        forms, words, text);
+    out.write(text.str());
+    return code;
+}
+
+// --stardict: the dictionary as StarDict files, the paradigms' forms in .syn.
+void exportStarDict(const Options& o, Session& session, Output& out) {
+    using namespace kelmar;
+    struct Book {
+        DictionaryMode mode;
+        const char* name;
+        const char* title;
+        std::optional<index::Dictionary> articles;
+    };
+    static const Book kBooks[] = {
+        {DictionaryMode::Paradigm, "paradigm", "Парадигма", std::nullopt},
+        {DictionaryMode::Transcription, "transcription", "Транскрипція", std::nullopt},
+        {DictionaryMode::Phraseology, "phraseology", "Фразеологія", index::Dictionary::Phraseology},
+        {DictionaryMode::Synonyms, "synonyms", "Синонімія", index::Dictionary::Synonyms},
+        {DictionaryMode::Antonyms, "antonyms", "Антонімія", index::Dictionary::Antonyms},
+    };
+    const Book& book = *std::find_if(std::begin(kBooks), std::end(kBooks),
+                                     [&](const Book& b) { return b.mode == o.mode; });
+    if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
+    const auto articles = lookup::CollectArticles(
+        session.index(), book.articles ? &*book.articles : nullptr,
+        [&](int row) { return session.page(row, o.mode); });
+    const lookup::StarDictWritten written =
+        lookup::WriteStarDict(o.stardict, std::string("orvelia-") + book.name,
+                              std::string("Орвелія: ") + book.title, articles, lookup::ParadigmForms());
+    out.write(written.ifoPath + ": " + std::to_string(written.words) + " words, " +
+              std::to_string(written.forms) + " forms\n");
+}
+
 int run(const Options& o) {
     Session session(o);
     Output out(o.outFile);
+    if (!o.stardict.empty()) {
+        exportStarDict(o, session, out);
+        out.finish();
+        return 0;
+    }
+    if (o.inArticles) {
+        const int code = answerInArticles(o, session, out);
+        out.finish();
+        return code;
+    }
     if (o.forms.active()) {
         const int code = answerForms(o, session, out);
         out.finish();
         return code;
     }
+    int code = 0;
     if (o.all)
         exportAll(o, session, out);
     else
-        lookUpOne(o, session, out);
-    out.finish();
-    return 0;
+        code = lookUpOne(o, session, out);
+    if (code == 0) out.finish();
+    return code;
 }
 
 }  // namespace
@@ -337,6 +442,8 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const Failure& e) {
         std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n';
+    } catch (const kelmar::lookup::SessionError& e) {
+        std::cerr << "kelmar-lookup: " << oneLine(e.what()) << '\n';
     } catch (const kelmar::DatabaseError& e) {
         std::cerr << "kelmar-lookup: database error: " << oneLine(e.what()) << '\n';
     } catch (const std::exception& e) {

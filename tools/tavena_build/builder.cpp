@@ -1,5 +1,7 @@
 #include "tools/tavena_build/builder.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -7,9 +9,11 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "tools/tavena_build/child_run.h"
 #include "tools/tavena_build/compiler.h"
 #include "tools/tavena_build/database_writer.h"
 #include "tools/tavena_build/index_writer.h"
+#include "tools/tavena_build/scratch.h"
 #include "tools/tavena_build/source_parser.h"
 #include "tools/tavena_build/synthetic.h"
 
@@ -80,11 +84,26 @@ bool isPreviousOutput(const fs::path& out) {
     return !ec;
 }
 
-fs::path makeTempBeside(const fs::path& out, const char* tag) {
-    std::string pattern = (out.parent_path() / ("." + out.filename().string() + tag)).string();
-    pattern += "XXXXXX";
-    if (!mkdtemp(pattern.data())) throw FileError(pattern, "cannot create a temporary folder");
-    return pattern;
+// Puts the finished folder temp in out's place; temp then holds the old
+// build, if any. One exchange where the file system has it, so that out is
+// never missing, even when the process is killed meanwhile.
+void swapIntoPlace(const fs::path& temp, const fs::path& out) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) == 0) return;
+    if (errno == ENOENT) {
+        fs::rename(temp, out);
+        return;
+    }
+    // No exchange here: move the old build aside, so a failed swap can put it back.
+    const Scratch old(out, ScratchKind::Folder);
+    fs::remove(old.path());
+    fs::rename(out, old.path());
+    try {
+        fs::rename(temp, out);
+    } catch (...) {
+        std::error_code ec;
+        fs::rename(old.path(), out, ec);
+        throw;
+    }
 }
 
 int writeAndReport(const Dictionary& dict, const fs::path& out, std::ostream& err) {
@@ -146,36 +165,42 @@ void WriteOutput(const Dictionary& dict, const fs::path& outArg) {
         throw OutputRefused("tavena-build: " + out.string() +
                             " exists and is not a previous build output; not replacing it");
     fs::create_directories(out.parent_path());
-    const fs::path temp = makeTempBeside(out, ".tmp-");
-    try {
-        fs::create_directory(temp / "program");
-        fs::create_directory(temp / "cd");
-        WriteIndexFiles(dict, (temp / "program").string());
-        WriteWholeFile((temp / "program" / "info.htm").string(), dict.infoPage.text);
-        WriteDatabase(dict, (temp / "cd" / "tavena.mdb").string());
-        WriteWholeFile((temp / "cd" / "k.htm").string(), dict.startPage.text);
-        WriteWholeFile((temp / "cd" / "UDorvik.html").string(), dict.udorvikPage.text);
-        fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-        if (fs::exists(out, ec)) {
-            // Move the old build aside first, so that a failed swap can put it back.
-            const fs::path old = makeTempBeside(out, ".old-");
-            fs::remove(old);
-            fs::rename(out, old);
-            try {
-                fs::rename(temp, out);
-            } catch (...) {
-                fs::rename(old, out, ec);
-                throw;
-            }
-            fs::remove_all(old, ec);
-        } else {
-            fs::rename(temp, out);
-        }
-    } catch (...) {
-        fs::remove_all(temp, ec);
-        throw;
+    RemoveStaleScratch(out, ScratchKind::Folder);
+    // The guard outlives the scratch folder: an interrupt ends the process
+    // only once the folder is gone.
+    InterruptGuard guard;
+    Scratch temp(out, ScratchKind::Folder);
+    std::ostringstream messages;
+    // Written by a child, so that an interrupt stops the writing before the
+    // folder is removed.
+    const ChildEnd end = RunInChild(
+        [&](ChildChannel&) {
+            const fs::path& dir = temp.path();
+            fs::create_directory(dir / "program");
+            fs::create_directory(dir / "cd");
+            WriteIndexFiles(dict, (dir / "program").string());
+            WriteWholeFile((dir / "program" / "info.htm").string(), dict.infoPage.text);
+            WriteDatabase(dict, (dir / "cd" / "tavena.mdb").string());
+            WriteWholeFile((dir / "cd" / "k.htm").string(), dict.startPage.text);
+            WriteWholeFile((dir / "cd" / "UDorvik.html").string(), dict.udorvikPage.text);
+            return kExitOk;
+        },
+        {}, guard, messages);
+    if (end.how == ChildEnd::How::Interrupted) throw std::runtime_error("interrupted");
+    if (end.how != ChildEnd::How::Exited || end.code != kExitOk) {
+        std::string why = messages.str();
+        if (why.starts_with("tavena-build: ")) why.erase(0, 14);
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        throw std::runtime_error(
+            why.empty() ? "the writing ended by signal " + std::to_string(end.code) : why);
     }
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    swapIntoPlace(temp.path(), out);
+    // Now the old build, or nothing.
+    temp.remove();
+    temp.kept();
 }
 
 int BuildFromSource(const fs::path& sourceDir, const fs::path& out, std::ostream& err,

@@ -28,7 +28,10 @@ public:
 
 // Writes program/ (index files, info.htm) and cd/ (tavena.mdb, k.htm,
 // UDorvik.html) into a temporary folder beside out and then puts it in
-// out's place; on any failure out is left as it was. Throws OutputRefused,
+// out's place; on any failure out is left as it was. The files are written
+// by a child process, so that an interrupt (SIGINT, SIGTERM, SIGHUP) removes
+// the temporary folder before the process ends; the folders of killed runs
+// are removed at the next run. Throws OutputRefused,
 // kelmar::FileError or kelmar::DatabaseError.
 void WriteOutput(const Dictionary& dict, const std::filesystem::path& out);
 

@@ -1,13 +1,18 @@
 #include "tools/tavena_build/from_access.h"
 
+#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +25,8 @@
 #include "db/recordset.h"
 #include "platform/odbc_installer.h"
 #include "tools/tavena_build/builder.h"
+#include "tools/tavena_build/child_run.h"
+#include "tools/tavena_build/scratch.h"
 #include "tools/tavena_build/sqlite_writer.h"
 
 namespace kelmar::builder {
@@ -161,6 +168,9 @@ public:
         return *count;
     }
 
+    // Runs a query whose rows are then fetched.
+    void query(const std::string& sql) { execute(sql); }
+
     // Runs SELECT * on table and returns its columns.
     std::vector<Column> select(const std::string& table) {
         execute("SELECT * FROM " + bracketed(table));
@@ -223,8 +233,8 @@ private:
             if (indicator == SQL_NULL_DATA) return std::nullopt;
             std::size_t got = buffer.size() - kNul;
             if (rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL)
-                got = std::min(got, static_cast<std::size_t>(std::max<SQLLEN>(indicator, 0)) /
-                                        sizeof(Unit));
+                got = std::min(
+                    got, static_cast<std::size_t>(std::max<SQLLEN>(indicator, 0)) / sizeof(Unit));
             value.append(buffer.data(), got);
             if (rc == SQL_SUCCESS) break;
         }
@@ -283,7 +293,7 @@ private:
 };
 
 void copyTable(AccessReader& access, Database& db, const std::string& table, bool progress,
-               std::ostream& err) {
+               std::ostream& err, const std::function<void()>& alive) {
     const std::int64_t expected = access.rowCount(table);
     const std::vector<Column> columns = access.select(table);
     if (columns.empty()) throw DatabaseError(table + ": the driver lists no columns");
@@ -301,6 +311,10 @@ void copyTable(AccessReader& access, Database& db, const std::string& table, boo
     Insert insert(db, table, static_cast<int>(columns.size()));
     std::int64_t rows = 0;
     while (access.fetch()) {
+        // A damaged page may hand out rows without end.
+        if (rows == expected)
+            throw DatabaseError(table + ": more rows read than the source counts (" +
+                                std::to_string(expected) + ")");
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const auto column = static_cast<SQLUSMALLINT>(i + 1);
             const Column& c = columns[i];
@@ -330,6 +344,7 @@ void copyTable(AccessReader& access, Database& db, const std::string& table, boo
         }
         insert.step();
         bar.show(++rows);
+        if (rows % 256 == 0) alive();
     }
     bar.show(rows);
     bar.finish();
@@ -342,14 +357,134 @@ void copyTable(AccessReader& access, Database& db, const std::string& table, boo
     });
 }
 
-// A new empty file beside out, named so that it is seen as temporary.
-fs::path makeTempFile(const fs::path& out) {
-    const fs::path dir = out.parent_path().empty() ? fs::path(".") : out.parent_path();
-    std::string pattern = (dir / ("." + out.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw FileError(pattern, "cannot create a temporary file");
-    close(fd);
-    return pattern;
+// The user tables of the file's own catalog, read whole: its row count is
+// the catalog's own, while a damaged page only cuts the rows read short.
+std::vector<std::string> catalogTables(AccessReader&& access) {
+    constexpr std::int64_t kTableType = 1;
+    constexpr std::int64_t kSystemFlags = 0x80000002;  // system and hidden tables
+    access.query("SELECT [Name], [Type], [Flags] FROM [MSysObjects]");
+    std::vector<std::string> names;
+    std::int64_t rows = 0;
+    while (access.fetch()) {
+        ++rows;
+        const std::optional<std::string> name = access.text(1);
+        const std::optional<std::string> type = access.text(2);
+        const std::optional<std::string> flags = access.text(3);
+        const auto t = type ? AccessReader::parseInteger(*type) : std::nullopt;
+        const auto f = flags ? AccessReader::parseInteger(*flags) : std::optional<std::int64_t>(0);
+        if (name && t == kTableType && f && (*f & kSystemFlags) == 0) names.push_back(*name);
+    }
+    const std::int64_t count = access.rowCount("MSysObjects");
+    if (rows != count)
+        throw DatabaseError("the catalog counts " + std::to_string(count) + " objects, " +
+                            std::to_string(rows) + " could be read");
+    return names;
+}
+
+// Opens source, copies it into temp; runs in the watched child.
+int copyInto(const fs::path& source, const fs::path& temp, const FromAccessOptions& options,
+             ChildChannel& channel) {
+    db::UseCyrillicJet3Text();
+    std::optional<AccessReader> access;
+    std::vector<std::string> tables;
+    try {
+        const platform::DatabaseFormat format = platform::databaseFormat(source.string());
+        // An unknown file would reach the SQLite driver, which lists no
+        // tables in it instead of failing.
+        if (format == platform::DatabaseFormat::Unknown)
+            throw DatabaseError("not an Access database");
+        access.emplace(source);
+        tables = access->tables();
+        // A damaged file may open and list nothing; that is no copy.
+        if (tables.empty()) throw DatabaseError("the driver lists no tables in it");
+        std::vector<std::string> catalog;
+        // On a connection of its own: after a read of the catalog table the
+        // driver cannot find the other tables on the same connection.
+        if (format == platform::DatabaseFormat::Jet) catalog = catalogTables(AccessReader(source));
+        for (const std::string& listed : catalog)
+            if (std::find(tables.begin(), tables.end(), listed) == tables.end())
+                throw DatabaseError("the catalog lists the table " + listed +
+                                    ", which the driver does not");
+    } catch (const std::exception& e) {
+        throw DatabaseError(source.string() + ": " + e.what());
+    }
+    channel.alive();
+    Database db(temp.string());
+    // A fresh file written in one go: no journal; on failure it is removed.
+    db.exec("PRAGMA journal_mode = OFF");
+    db.exec("PRAGMA synchronous = OFF");
+    db.exec("BEGIN");
+    for (const std::string& table : tables) {
+        try {
+            copyTable(*access, db, table, options.progress, channel.messages, channel.alive);
+        } catch (...) {
+            if (options.progress) channel.messages << '\n';  // past the progress line
+            throw;
+        }
+        channel.alive();
+    }
+    db.exec("COMMIT");
+    return kExitOk;
+}
+
+// A source opened without waiting (a FIFO would block forever) and checked
+// to be a regular file; the message when it is not.
+std::optional<std::string> notARegularFile(const fs::path& source) {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) return "not a regular file";
+    return std::nullopt;
+}
+
+// What MDBTools writes to stderr, and carries on, when it cannot read a page
+// or a value: a copy made meanwhile misses data.
+bool driverReportedDamage(const std::string& noise) {
+    static constexpr std::string_view kDamage[] = {
+        "error",          "beyond EOF",  "Invalid page", "Invalid data",
+        "incorrect memo", "unsupported", "Unrecognized", "doesn't match",
+    };
+    return std::any_of(std::begin(kDamage), std::end(kDamage), [&](std::string_view word) {
+        return std::search(noise.begin(), noise.end(), word.begin(), word.end(),
+                           [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) ==
+                                      std::tolower(static_cast<unsigned char>(b));
+                           }) != noise.end();
+    });
+}
+
+// The first lines the driver wrote, each cut short.
+void showDriverLines(const ChildEnd& end, std::ostream& err) {
+    constexpr int kLines = 5;
+    constexpr std::size_t kWidth = 160;
+    std::size_t pos = 0;
+    for (int shown = 0; shown < kLines && pos < end.noise.size(); ++shown) {
+        std::size_t eol = end.noise.find('\n', pos);
+        if (eol == std::string::npos) eol = end.noise.size();
+        err << "  driver: " << end.noise.substr(pos, std::min(eol - pos, kWidth)) << '\n';
+        pos = eol + 1;
+    }
+    if (pos < end.noiseSize) err << "  driver: ... (" << end.noiseSize << " bytes in all)\n";
+}
+
+ChildLimits readerLimits() {
+    ChildLimits limits;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KELMAR_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(KELMAR_SANITIZED)
+    // A looping catalog reader grows without end. The sanitizers reserve far
+    // more address space than this, so they go without.
+    limits.addressSpace = std::uint64_t{2} << 30;
+#endif
+    limits.quietSeconds = 60;
+    // A good file makes the driver write nothing at all.
+    limits.noiseBytes = 1024 * 1024;
+    return limits;
 }
 
 }  // namespace
@@ -361,47 +496,45 @@ int ConvertFromAccess(const fs::path& source, const fs::path& out, const FromAcc
         err << "tavena-build: " << out.string() << " exists; give --force to replace it\n";
         return kExitUsage;
     }
-    db::UseCyrillicJet3Text();
-    fs::path temp;
+    if (const auto why = notARegularFile(source)) {
+        err << "tavena-build: " << source.string() << ": " << *why << '\n';
+        return kExitRefused;
+    }
+    RemoveStaleScratch(out, ScratchKind::File);
+    // The guard outlives the scratch file: an interrupt ends the process
+    // only once the file is gone.
+    InterruptGuard guard;
     try {
-        std::optional<AccessReader> access;
-        std::vector<std::string> tables;
-        try {
-            // An unknown file would reach the SQLite driver, which lists no
-            // tables in it instead of failing.
-            if (platform::databaseFormat(source.string()) == platform::DatabaseFormat::Unknown) {
-                std::error_code exists;
-                throw DatabaseError(fs::exists(source, exists) ? "not an Access database"
-                                                               : "no such file");
-            }
-            access.emplace(source);
-            tables = access->tables();
-            // A damaged file may open and list nothing; that is no copy.
-            if (tables.empty()) throw DatabaseError("the driver lists no tables in it");
-        } catch (const std::exception& e) {
-            throw DatabaseError(source.string() + ": " + e.what());
+        Scratch temp(out, ScratchKind::File);
+        const ChildEnd end = RunInChild(
+            [&](ChildChannel& channel) { return copyInto(source, temp.path(), options, channel); },
+            readerLimits(), guard, err);
+        if (end.how == ChildEnd::How::Interrupted) return kExitRefused;
+        const bool damaged = driverReportedDamage(end.noise);
+        if (end.how == ChildEnd::How::Exited && end.code == kExitOk && !damaged) {
+            fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read | fs::perms::others_read);
+            fs::rename(temp.path(), out);
+            temp.kept();
+            return kExitOk;
         }
-        temp = makeTempFile(out);
-        {
-            Database db(temp.string());
-            // A fresh file written in one go: no journal; on failure it is removed.
-            db.exec("PRAGMA journal_mode = OFF");
-            db.exec("PRAGMA synchronous = OFF");
-            db.exec("BEGIN");
-            for (const std::string& table : tables)
-                copyTable(*access, db, table, options.progress, err);
-            db.exec("COMMIT");
-        }
-        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write |
-                                  fs::perms::group_read | fs::perms::others_read);
-        fs::rename(temp, out);
+        if (options.progress && end.how != ChildEnd::How::Exited) err << '\n';
+        if (end.how == ChildEnd::How::Stopped)
+            err << "tavena-build: " << source.string()
+                << ": the source is damaged; its reading was stopped (" << end.why << ")\n";
+        else if (end.how == ChildEnd::How::Killed)
+            err << "tavena-build: " << source.string()
+                << ": the source is damaged; its reading ended by signal " << end.code << '\n';
+        else if (end.code == kExitOk)
+            err << "tavena-build: " << source.string()
+                << ": the source is damaged; the driver could not read all of it\n";
+        showDriverLines(end, err);
+        return kExitRefused;
     } catch (const std::exception& e) {
-        if (!temp.empty()) fs::remove(temp, ec);
         if (options.progress) err << '\n';
         err << "tavena-build: " << e.what() << '\n';
         return kExitRefused;
     }
-    return kExitOk;
 }
 
 }  // namespace kelmar::builder

@@ -25,6 +25,7 @@ VOICED_PAIR = {"п": "б", "т": "д", "к": "ґ", "с": "з", "ш": "ж", "ч":
 VOICED_OBSTRUENTS = {"б", "д", "ґ", "з", "ж", "г", "дж", "дз"}
 DENTALS = {"з", "с", "ц", "д", "т", "н", "дз"}
 SOFT_TRIGGERS = {"з", "с", "ц", "д", "т", "н", "л", "дз"}
+ENCLITICS = {"б", "би", "ж", "же"}
 PREFIXES_WITH_D = ("під", "від", "над", "перед", "од", "пред")
 
 
@@ -198,8 +199,15 @@ def render(ph):
 
 
 def transcribe(text):
-    words = [w for w in text.replace(",", " ").split() if w]
-    return "[" + " ".join(render(assimilate(parse(w))) for w in words) + "]"
+    texts = [w for w in text.replace(",", " ").split() if w]
+    words = [assimilate(parse(w)) for w in texts]
+    # An enclitic is said as one word with the word before it, so voicing
+    # goes across the space (хоч би: [ход͡ж би]); full words stay apart.
+    for a, b, b_text in zip(words, words[1:], texts[1:]):
+        if b_text in ENCLITICS and a and b and not a[-1].vowel and not b[0].vowel and \
+                b[0].sym in VOICED_OBSTRUENTS and a[-1].sym in VOICED_PAIR:
+            a[-1].sym = VOICED_PAIR[a[-1].sym]
+    return "[" + " ".join(render(w) for w in words) + "]"
 
 
 if __name__ == "__main__":
