@@ -5,8 +5,8 @@ Starts the real kelmar on the sample dictionary (under the X display, the
 window manager and the D-Bus session it is given), searches a word and
 checks: the controls are named, the article reads as text from the view,
 the events after a search and a dictionary switch name the word and the
-dictionary, and a phraseology heading tells its state before and after
-Enter.
+dictionary, a phraseology heading tells its state before and after Enter,
+and the settings dialog's boxes are labelled.
     ui_accessibility_test.py KELMAR PROGRAM_DIR CD_DIR WORK
 """
 import os
@@ -228,9 +228,46 @@ def run(kelmar):
               "Enter expands the heading")
         print("heading:", heading.name, sorted(states(heading)), flush=True)
 
-    # The settings dialog's boxes named by their labels: the labels are not
-    # yet bound to their boxes, so this check waits for that change.
-    print("skip the settings dialog's labels (not yet bound to their boxes)", flush=True)
+    # The settings dialog (Вигляд, Настроювання, by the mouse: the dialog is
+    # modal): each box is labelled by its label.
+    def click(node):
+        x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"],
+                       check=False)
+    menu = next((n for n in walk(frame) if n.name == "Вигляд"
+                 and n.getRoleName() in ("menu", "menu item")), None)
+    dialog = None
+    if check(menu is not None, "the menu Вигляд is in the tree"):
+        click(menu)
+        item = None
+
+        def shown():
+            nonlocal item
+            item = find(frame, "menu item", name="Настроювання")
+            return item is not None and "showing" in states(item)
+        pump(10, shown)
+        if check(item is not None, "the menu item Настроювання is shown"):
+            click(item)
+
+            def opened():
+                nonlocal dialog
+                dialog = next((w for w in app if w is not None and w.getRoleName() == "dialog"),
+                              None)
+                return dialog is not None and find(dialog, "combo box") is not None
+            check(pump(20, opened), "the settings dialog opens")
+    if dialog is not None:
+        boxes = [n for n in walk(dialog) if n.getRoleName() == "combo box"]
+        check(len(boxes) == 3, f"the dialog has its three boxes ({len(boxes)})")
+        for box_node in boxes:
+            labels = [r.getTarget(0) for r in box_node.getRelationSet()
+                      if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+            # A reader speaks the label it is labelled by (Qt names a combo box
+            # on Linux by its value).
+            label = labels[0].name if labels else ""
+            check(bool(label) and labels[0].getRoleName() == "label",
+                  f"a box of the dialog is labelled by «{label}» ({box_node.name!r})")
+        key("Escape")
+        pump(10, lambda: all(w is None or w.getRoleName() != "dialog" for w in app))
 
     if kelmar.poll() is not None:
         check(False, "the program still runs")
