@@ -116,6 +116,10 @@ void PrepareWebEngine() {
     addEngineFlag("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
     addEngineFlag("--proxy-server=http://127.0.0.1:1");
     addEngineFlag("--proxy-bypass-list=<-loopback>");
+    // The renderer then keeps its caches and script heap small: without it
+    // it grows by tens of MiB over a thousand pages, with it by a few; the
+    // pages look and behave the same.
+    addEngineFlag("--enable-low-end-device-mode");
 }
 
 bool IsSoftwareRenderer(const QString& renderer) {

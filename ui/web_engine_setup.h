@@ -7,7 +7,8 @@
 namespace kelmar::ui {
 
 // Before the QApplication exists: the page scheme, quiet logging, no UDP and
-// no direct TCP for WebRTC and, as root, --no-sandbox. Without a GPU render
+// no direct TCP for WebRTC, a renderer that keeps its memory small and, as
+// root, --no-sandbox. Without a GPU render
 // node the engine and the view draw in software and the window system gets
 // no GL integration; with one, the GL context sharing the engine needs.
 void PrepareWebEngine();
