@@ -208,6 +208,10 @@ TEST_P(FromAccessFile, TheCopyReadsAsTheAccessFile) {
     EXPECT_EQ(db.one("SELECT length(Picture) FROM Categories WHERE CategoryID = 3"), "10746");
     EXPECT_EQ(db.one("SELECT typeof(Picture) FROM Categories WHERE CategoryID = 3"), "blob");
     EXPECT_EQ(db.one("SELECT typeof(UnitPrice) FROM Products LIMIT 1"), "real");
+    // A number read after a value is NULL where the source's is: the one
+    // employee 1 reports to reports to no one.
+    EXPECT_EQ(db.one("SELECT typeof(ReportsTo) FROM Employees WHERE EmployeeID = 1"), "integer");
+    EXPECT_EQ(db.one("SELECT typeof(ReportsTo) FROM Employees WHERE EmployeeID = 2"), "null");
     const std::string first = db.one("SELECT CategoryName FROM Categories WHERE CategoryID = 1");
     EXPECT_EQ(first, GetParam().file == "nwind.mdb"s ? "Beverages" : "Абетковий");
     // No keys for tables that are not the dictionary's.

@@ -1,4 +1,4 @@
-// kelmar-lookup's --list patterns and --limit values.
+// kelmar-lookup's --list patterns, JSON strings and --limit values.
 #include "tools/kelmar_lookup/form_commands.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,33 @@ TEST(Patterns, ARunOfStarsCostsWhatOneStarDoes) {
             if (!any.matches(headword) || ending.matches(headword)) std::_Exit(1);
     });
 }
+
+// A JSON string from any text: the quotation mark, the backslash and every
+// control character escaped, the rest (UTF-8 included) as it is.
+struct JsonCase {
+    const char* name;
+    std::string text;
+    std::string json;
+};
+
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
+
+const JsonCase kJsonCases[] = {
+    {"plain", "ма\u0301ти", "\"ма\u0301ти\""},
+    {"quotation_mark", "a\"b", "\"a\\\"b\""},
+    {"backslash", "a\\b", "\"a\\\\b\""},
+    {"tab_and_line_feed", "a\tb\n", "\"a\\u0009b\\u000a\""},
+    {"lowest_and_highest_control", std::string("\0\x1F", 2), "\"\\u0000\\u001f\""},
+    {"delete_is_no_control_in_json", "\x7F", "\"\x7F\""},
+    {"empty", "", "\"\""},
+};
+
+class Json : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(Json, StringsAreEscaped) { EXPECT_EQ(JsonString(GetParam().text), GetParam().json); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Json, ::testing::ValuesIn(kJsonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --limit 0 would print nothing for a form that exists: it is refused.
 TEST(Limit, IsACountOfAtLeastOne) {
