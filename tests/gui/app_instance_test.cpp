@@ -110,9 +110,21 @@ class AppInstanceTest : public QObject {
     Q_OBJECT
 
     std::string m_dir;
+    // The copies' runtime and temporary folders: a socket's path is bounded
+    // (108 bytes), so they stay short wherever the build folder lies.
+    std::string m_sockets;
 
 private slots:
-    void initTestCase() { m_dir = std::string(ORVELIA_TEST_TMP) + "/app_instance_test/"; }
+    void initTestCase() {
+        m_dir = std::string(ORVELIA_TEST_TMP) + "/app_instance_test/";
+        std::string sockets = "/tmp/kelmar-it-XXXXXX";
+        QVERIFY(::mkdtemp(sockets.data()));
+        m_sockets = sockets + "/";
+    }
+
+    void cleanupTestCase() {
+        if (!m_sockets.empty()) fs::remove_all(m_sockets);
+    }
 
     void messageAndAnswer() {
         const std::string title = "\"Орвелія\" - 1.0";
@@ -436,7 +448,8 @@ private slots:
         fs::copy_file(KELMAR_EXE, program + "kelmar");
         fs::copy_file(std::string(ORVELIA_PROGRAM_DIR) + "/liblintova.so",
                       program + "liblintova.so");
-        const std::string runtime = dir + "runtime/";
+        const std::string runtime = m_sockets + folder.toStdString() + "/runtime/";
+        fs::remove_all(m_sockets + folder.toStdString());
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -444,7 +457,7 @@ private slots:
         if (sharedTemp) {
             if (fs::exists("/run/user/" + std::to_string(getuid())))
                 QSKIP("the user's runtime folder exists: the copies would meet there");
-            const std::string shared = dir + "tmp";
+            const std::string shared = m_sockets + folder.toStdString() + "/tmp";
             fs::create_directories(shared);
             ::chmod(shared.c_str(), 01777);
             const std::string squatted = shared + "/kelmar-" + std::to_string(getuid());
@@ -458,7 +471,8 @@ private slots:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("uk_UA.UTF-8"));
         // The socket files of this row, wherever the copies put them.
         const auto sockets = [&] {
-            return sharedTemp ? socketsBelow(dir + "tmp") : socketsIn(runtime);
+            return sharedTemp ? socketsBelow(m_sockets + folder.toStdString() + "/tmp")
+                              : socketsIn(runtime);
         };
 
         QProcess first, second;
@@ -473,7 +487,7 @@ private slots:
                                   "the first copy's socket did not appear within 60 s", 60000);
         if (otherRuntimeInBetween) {
             // This process as that copy: same user, same semaphore, its own runtime folder.
-            const std::string other = dir + "other-runtime";
+            const std::string other = m_sockets + folder.toStdString() + "/other-runtime";
             fs::create_directories(other);
             fs::permissions(other, fs::perms::owner_all);
             const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
@@ -501,7 +515,7 @@ private slots:
             // One private folder of the copies, whatever the starts.
             const std::string prefix = "kelmar-" + std::to_string(getuid()) + "-";
             int folders = 0;
-            for (const auto& e : fs::directory_iterator(dir + "tmp"))
+            for (const auto& e : fs::directory_iterator(m_sockets + folder.toStdString() + "/tmp"))
                 folders += e.path().filename().string().starts_with(prefix);
             QCOMPARE(folders, 1);
         }
@@ -537,7 +551,8 @@ private slots:
         const std::string firstWord = cp1251::ToUtf8(index.ReadHeadwordText(37).text);
         const std::string secondWord = cp1251::ToUtf8(index.ReadHeadwordText(151).text);
         index.Close();
-        const std::string runtime = dir + "runtime/";
+        const std::string runtime = m_sockets + folder.toStdString() + "/runtime/";
+        fs::remove_all(m_sockets + folder.toStdString());
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
