@@ -218,6 +218,12 @@ CKelmarView::CKelmarView(PaneContext& context, QWidget* parent)
 
 CKelmarView::~CKelmarView() {
     if (m_ctx.writeSettings) m_ctx.writeSettings();
+    // The page and its profile outlive this object's members; a request that
+    // arrives while they go must not reach the policy that is gone by then.
+    if (QWebEnginePage* shown = page()) {
+        shown->profile()->removeAllUrlSchemeHandlers();
+        shown->profile()->setUrlRequestInterceptor(nullptr);
+    }
 }
 
 void CKelmarView::installPage() {

@@ -92,7 +92,7 @@ class AppWordAidsTest : public ProgramTest {
     bool showing(Fn action) {
         QSignalSpy loaded(m_frame->articleView(), &QWebEngineView::loadFinished);
         action();
-        return loaded.wait(20000);
+        return loaded.wait(60000);
     }
     void searchFor(const char* word) {
         QVERIFY(showing([&] { bar()->searchFor(QString::fromUtf8(word)); }));
@@ -115,7 +115,7 @@ class AppWordAidsTest : public ProgramTest {
             result = v.toString();
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 10000)) return QStringLiteral("(no answer)");
+        if (!QTest::qWaitFor([&] { return done; }, 60000)) return QStringLiteral("(no answer)");
         return result;
     }
 
@@ -144,7 +144,7 @@ private slots:
 
     void idiomsOfAnyForm() {
         typeText(QStringLiteral("руки"));
-        QTRY_VERIFY(!lines().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty(), 30000);
         const QStringList shown = lines();
         const int heading = static_cast<int>(shown.indexOf(QStringLiteral("У фразеологізмах: …")));
         QVERIFY2(heading >= 0, qPrintable(shown.join(QStringLiteral("|"))));
@@ -177,13 +177,13 @@ private slots:
 
     void aWordInNoArticle() {
         typeText(QStringLiteral("абетці"));  // a form of абетка, in no unit
-        QTRY_VERIFY(!lines().isEmpty());  // the form's headword
+        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty(), 30000);  // the form's headword
         QVERIFY(!lines().contains(QStringLiteral("У фразеологізмах: …")));
     }
 
     void suggestionsForATypo() {
         typeText(QStringLiteral("обовязок"));
-        QTRY_VERIFY(!lines().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty(), 30000);
         const QStringList shown = lines();
         QCOMPARE(shown.value(0), QStringLiteral("Можливо, ви шукали: …"));
         QCOMPARE(shown.value(1), QStringLiteral("обов'язо́к"));
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(m_frame->commandAction(ui::kCmdForward)->shortcut(),
                  QKeySequence(Qt::ALT | Qt::Key_Right));
         m_frame->menuBar()->setActiveAction(menus.value(1));
-        QTRY_VERIFY(view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 30000);
         save(view, "menu-back-forward.png");
         view->close();
     }

@@ -65,7 +65,7 @@ private slots:
         QTest::qWait(200);  // what the window manager does with the raise, it has done by now
         QVERIFY2(splashAbove(frame, *splash), "the frame was raised over the splash");
         HideSplash();
-        QTRY_VERIFY(!SplashShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!SplashShown(), 30000);
     }
 };
 

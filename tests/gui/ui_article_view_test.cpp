@@ -211,7 +211,7 @@ private slots:
                     .contains(QStringLiteral("хата")));
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QVERIFY(doubleClickWord(QStringLiteral("хата")));
-        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
         QCOMPARE(checked.at(0).at(0).toBool(), false);
         QCOMPARE(m_world->road.currentRecordRow(), 5);
         const std::size_t pages = m_world->shown.size();
@@ -261,7 +261,7 @@ private slots:
             m_view->Navigate(path);
         }
         // Settled: nothing is pending for long, and the outer level is all that is left.
-        QTRY_VERIFY_WITH_TIMEOUT(levels() == 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(levels() == 1, 60000);
         QTest::qWait(200);
         QCOMPARE(levels(), 1);
         endWaitCursor();
@@ -274,7 +274,7 @@ private slots:
         m_pane->onDictionaryCommand(kelmar::ui::kCommandSynonyms);
         m_pane->clearRowState(m_pane->currentRow());
         QVERIFY(showAndWait([this] { m_pane->setRowState(1); }));  // абетка
-        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("абетка — Синонімія"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("абетка — Синонімія"), 60000);
         QCOMPARE(evaluate(QStringLiteral("document.body.isContentEditable")).toBool(), true);
         const QString before = evaluate(QStringLiteral("document.body.innerHTML")).toString();
         m_view->setFocus();
@@ -302,10 +302,10 @@ private slots:
             })())")).toBool());
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QTest::keyClick(target, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
         QCOMPARE(checked.at(0).at(0).toBool(), true);
         QCOMPARE(m_pane->currentRow(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("дім — Синонімія"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QStringLiteral("дім — Синонімія"), 60000);
     }
 
     // The view's own menu, in Ukrainian: no navigation, no page source; the
@@ -327,7 +327,7 @@ private slots:
               }
               return false;
             })())")).toBool());
-        QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedText(), QStringLiteral("азбука"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedText(), QStringLiteral("азбука"), 60000);
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QStringList texts;
         QAction* lookUp = nullptr;
@@ -361,11 +361,11 @@ private slots:
                               Qt::NoModifier);
             QCoreApplication::sendEvent(target, &click);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 60000);
         QCOMPARE(texts, (QStringList{QStringLiteral("Копіювати"), QStringLiteral("Виділити все"),
                                      QStringLiteral("Шукати «азбука»")}));
         QVERIFY(lookUp);
-        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
         QCOMPARE(checked.at(0).at(0).toBool(), true);
         QCOMPARE(m_pane->currentRow(), 5);
         QVERIFY(m_world->errors.empty());

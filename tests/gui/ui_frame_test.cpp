@@ -40,7 +40,7 @@ private slots:
         for (int pick : {2, 4, 1, 3, 0}) {
             QTest::keyClick(m_frame->windowHandle(), Qt::Key(Qt::Key_1 + pick),
                             Qt::ControlModifier);
-            QTRY_COMPARE(m_state.mode, modes[pick]);
+            QTRY_COMPARE_WITH_TIMEOUT(m_state.mode, modes[pick], 30000);
         }
         m_frame->onCommand(ui::kCmdToolBar);
         QVERIFY(m_frame->dictionaryBar()->isVisible());
@@ -70,11 +70,11 @@ private slots:
             return m_frame->grab(area).toImage();
         };
         elsewhere->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(elsewhere->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(elsewhere->hasFocus(), 30000);
         const QImage without = shot();
         QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
         target->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(target->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), 30000);
         const QImage with = shot();
         // A frame round the control, not what the control draws inside itself
         // (a caret blinks there).

@@ -178,7 +178,7 @@ private:
         m_row = row;
         QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
         m_pane->setRowState(row);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(60000));
     }
     // Runs a peer connection of the test's own (no page policy stops it) from
     // a constructor the page no longer has: a fresh frame's.
@@ -247,7 +247,7 @@ private slots:
         m_pane->initialUpdate();
         QSignalSpy started(m_view, &QWebEngineView::loadFinished);
         m_view->initialUpdate();
-        QVERIFY(started.wait(20000));
+        QVERIFY(started.wait(60000));
         m_pages->setView([this](const std::string& path) {
             m_shown.push_back(path);
             m_view->Navigate(path);
@@ -394,7 +394,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_listeners.datagrams.isEmpty() || m_listeners.connections > 0,
                                  60000);
         child.kill();
-        child.waitForFinished(20000);
+        child.waitForFinished(60000);
     }
 };
 

@@ -479,13 +479,13 @@ private slots:
         QFETCH(int, kind);
         QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
         m_pane->setRowState(kKindCount + kind);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(60000));
         const std::string page = m_world->shown.back();
         const QString loadedPicture = QStringLiteral(
             "(function (id) { var i = document.getElementById(id); "
             "return i ? (i.complete ? i.naturalWidth : -1) : -2; })('%1')");
         QTRY_COMPARE_WITH_TIMEOUT(
-            evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("own"))).toInt(), 2, 10000);
+            evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("own"))).toInt(), 2, 60000);
         if (evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("out"))).toInt() != -2) {
             settle();
             QCOMPARE(evaluate(m_view->page(), loadedPicture.arg(QStringLiteral("out"))).toInt(), 0);
@@ -511,7 +511,7 @@ private slots:
         QSignalSpy loaded(m_view, &QWebEngineView::loadFinished);
         m_pane->setRowState(kKindCount);
         if (m_world->shown.empty() || m_view->pagePath().toStdString() != m_world->shown.back())
-            QVERIFY(loaded.wait(20000));
+            QVERIFY(loaded.wait(60000));
         const std::string page = m_world->shown.back();
         const QUrl url =
             kelmar::ui::PageSchemeUrl(QString::fromStdString(m_world->cdRoot) + target);

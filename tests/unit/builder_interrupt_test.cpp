@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/support/bounded_wait.h"
 #include "tests/unit/builder_helpers.h"
 
 extern char** environ;
@@ -50,13 +51,18 @@ int interrupted(const std::vector<std::string>& args, const fs::path& out, int s
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (;;) {
         if (waitpid(pid, &status, WNOHANG) == pid) return -1;
         if (!scratchOf(out).empty()) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "tavena-build made no scratch file within 120 s";
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     kill(group ? -pid : pid, signal);
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(kelmar::testing::WaitChild(pid, &status, "tavena-build after the signal"));
     return status;
 }
 

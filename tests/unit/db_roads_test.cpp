@@ -79,8 +79,8 @@ TEST(BothRoads, GiveTheSamePagesOnTheSample) {
 TEST(BothRoads, GiveTheSamePagesOnASyntheticSet) {
     testing::odbcIni();
     const fs::path root = testing::testFolder("db");
-    const std::string command = std::string("'") + TAVENA_BUILD_PATH + "' --synthetic 1500 '" +
-                                (root / "set").string() + "' >/dev/null";
+    const std::string command = std::string("timeout -v 600 '") + TAVENA_BUILD_PATH +
+                                "' --synthetic 1500 '" + (root / "set").string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_GT(compareRoads({"synthetic", root / "set" / "program", root / "set" / "cd"}), 1500);
 }
@@ -91,8 +91,8 @@ TEST(BothRoads, GiveTheSamePagesOnASyntheticSet) {
 TEST(LookupSession, ManyLookUpsOnOneConnection) {
     testing::odbcIni();
     const fs::path root = testing::testFolder("db");
-    const std::string command = std::string("'") + TAVENA_BUILD_PATH + "' --synthetic 600 '" +
-                                (root / "set").string() + "' >/dev/null";
+    const std::string command = std::string("timeout -v 600 '") + TAVENA_BUILD_PATH +
+                                "' --synthetic 600 '" + (root / "set").string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const int before = db::CRecordset::liveConnections();
     {
