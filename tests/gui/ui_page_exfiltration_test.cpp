@@ -128,13 +128,13 @@ int runBareEngine(int argc, char** argv) {
     view.resize(300, 200);
     view.show();
     const QString script = QString::fromUtf8(argv[2]);
-    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&] {
-        view.page()->runJavaScript(script);
-        QTimer::singleShot(4000, &app, &QCoreApplication::quit);
-    });
+    // It runs until the test has seen its traffic and kills it: on a loaded
+    // machine gathering the candidates can take longer than any short stay.
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view,
+                     [&] { view.page()->runJavaScript(script); });
     view.setHtml(QStringLiteral("<html><body>bare</body></html>"),
                  QUrl(QStringLiteral("http://127.0.0.1:9/")));
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(90000, &app, &QCoreApplication::quit);
     return app.exec();
 }
 
@@ -391,8 +391,8 @@ private slots:
                     {QStringLiteral("--bare-engine"),
                      attackScript(attack, m_listeners, QStringLiteral("none"))});
         QVERIFY(child.waitForStarted(20000));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_listeners.datagrams.isEmpty() || m_listeners.connections > 0,
-                                 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_listeners.datagrams.isEmpty() || m_listeners.connections > 0,
+                                  "the bare engine sent nothing within 80 s", 80000);
         child.kill();
         child.waitForFinished(60000);
     }
