@@ -91,8 +91,8 @@ side() {  # name timed -> output of one run, in a HOME of its own
     if [ "$1" = kelmar ]; then
         set -- "$1" "$2" 200 70 2600 "$SET/program/kelmar"
     else
-        # The view as large as kelmar's article view in its first window.
-        set -- "$1" "$2" -1 -1 0 "$WORK/bare" "$WORK/pages" 535 582
+        # The window and the view as large as kelmar's in its first window.
+        set -- "$1" "$2" -1 -1 0 "$WORK/bare" "$WORK/pages" 960 666 528 541
     fi
     name=$1 timed=$2 x=$3 y=$4 skip=$5
     shift 5
