@@ -53,6 +53,10 @@ QString glRenderer() {
 // complains on stderr under Xvfb), no GL frame copies in the program.
 void drawWithoutGl() {
     addEngineFlag("--disable-gpu");
+    // No display to keep pace with: a page's frame goes out when it is ready,
+    // not at the next tick of a 60 Hz clock (a look-up's page came a frame
+    // late about half the time).
+    addEngineFlag("--disable-frame-rate-limit");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
 }
 

@@ -10,7 +10,11 @@
 // made in all (memory is read after 1000 and after the last); CLICK_X/Y: a
 // point of the search line in the main window (negative: no click, the line
 // has the focus); SKIP_MS: time after the start before the first key (a
-// splash window that a key would close). Prints "key value..." lines.
+// splash window that a key would close). Prints "key value..." lines, among
+// them the CPU time of the process tree over the look-ups and over the timed
+// ones from Enter to the screen settled. PEER_BENCH_TRACE=1 puts every
+// drawing and each Enter on stderr, in milliseconds from the monotonic
+// reading it prints first.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +55,24 @@ using kelmar::bench::windowTitle;
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// User and system time of the process tree so far, in milliseconds (of the
+// processes alive now).
+double treeCpuMs(pid_t root) {
+    double ticks = 0;
+    for (pid_t pid : kelmar::bench::processTree(root)) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        // Past the name: state is field 3, utime and stime fields 14 and 15.
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14) ticks += std::atof(field.c_str());
+    }
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Key {
@@ -374,6 +397,11 @@ int main(int argc, char** argv) {
 
     const auto start = Clock::now();
     s.epoch = start;
+    // The trace's times are from here; the monotonic clock's reading lets a
+    // program's own trace be laid beside them.
+    if (s.trace)
+        std::fprintf(stderr, "epoch_monotonic_ms %.2f\n",
+                     std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
     const pid_t child = fork();
     if (child == 0) {
         execv(argv[sep + 1], argv + sep + 1);
@@ -435,6 +463,8 @@ int main(int argc, char** argv) {
     const KeyCode home = XKeysymToKeycode(s.dpy, XK_Home);
     const KeyCode enter = XKeysymToKeycode(s.dpy, XK_Return);
     std::vector<double> times;
+    const double cpuBefore = treeCpuMs(child);
+    double cpuTimed = 0;  // from each timed Enter to its screen settled
     for (int i = 0; i < static_cast<int>(words.size()); ++i) {
         // Select what the line holds, type over it, let the screen settle.
         clickSearchLine();
@@ -455,12 +485,15 @@ int main(int argc, char** argv) {
             if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot\n");
             drain(s);
         }
+        const double cpuAtEnter = isTimed ? treeCpuMs(child) : 0;
         key(s, enter);
         XSync(s.dpy, False);
         const auto pressed = Clock::now();
+        if (s.trace) std::fprintf(stderr, "enter %.1f\n", msBetween(s.epoch, pressed));
         const auto shown = isTimed ? settledPicture(s, main, pressed, 1000, 400, 10000)
                                    : settle(s, pressed, 50, 10000);
         if (isTimed) times.push_back(msBetween(pressed, shown));
+        if (isTimed) cpuTimed += treeCpuMs(child) - cpuAtEnter;
         if (const char* shots = std::getenv("PEER_BENCH_SHOTS"); shots && isTimed) {
             const std::string command = "import -window root " + std::string(shots) + "-" +
                                         std::to_string(i) + ".png";
@@ -473,6 +506,9 @@ int main(int argc, char** argv) {
         int status;
         if (waitpid(child, &status, WNOHANG) == child) return 3;
     }
+    if (!words.empty())
+        std::printf("cpu_lookups_ms %.0f lookups %zu timed_from_enter %.0f\n",
+                    treeCpuMs(child) - cpuBefore, words.size(), cpuTimed);
     if (!times.empty()) {
         std::printf("lookup_ms");
         for (double t : times) std::printf(" %.1f", t);
