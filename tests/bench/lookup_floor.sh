@@ -31,13 +31,9 @@ for tool in openbox Xvfb setxkbmap; do
 done
 export LC_NUMERIC=C
 SET=$WORK/set
-if [ ! -f "$SET/cd/k.htm" ]; then
-    rm -rf "$WORK"
-    mkdir -p "$WORK"
-    "$BUILD" --synthetic 151973 "$SET" >/dev/null
-fi
-rm -rf "$WORK/out" "$WORK/pages" "$WORK"/home-*
+rm -rf "$WORK"
 mkdir -p "$WORK/out" "$WORK/pages"
+"$BUILD" --synthetic 151973 "$SET" >/dev/null
 # Copies: a rebuild during the run changes nothing.
 cp "$KELMAR" "$LINTOVA" "$SET/program/"
 cp "$BARE" "$WORK/bare"
