@@ -38,7 +38,7 @@ while [ $# -gt 0 ]; do
 done
 TABFILE=/usr/lib/stardict-tools/tabfile
 TOOLS="sdcv hyperfine $TABFILE"
-[ "$CONSOLE_ONLY" = 1 ] || TOOLS="$TOOLS goldendict openbox Xvfb setxkbmap dbus-run-session"
+[ "$CONSOLE_ONLY" = 1 ] || TOOLS="$TOOLS goldendict openbox Xvfb setxkbmap"
 for tool in $TOOLS; do
     command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (scripts/install-deps)" >&2; exit 2; }
 done
@@ -195,8 +195,7 @@ else
     KLOCPATH=""
 fi
 # Each copy of a program has its own display, HOME, runtime and temporary
-# folders, and a session bus as on a desktop (without one, Qt and goldendict
-# wait seconds for the bus they look for at start); a Kelmar also its own program folder (it holds its index files
+# folders; a Kelmar also its own program folder (it holds its index files
 # for itself).
 kelmar_bench() {  # display timed lookups NAME -> output of one run
     h=$WORK/home-kelmar-$4
@@ -206,7 +205,7 @@ kelmar_bench() {  # display timed lookups NAME -> output of one run
     env DISPLAY=:"$(cat "$WORK/$1.display")" HOME="$h" XDG_CONFIG_HOME="$h/.config" \
         XDG_RUNTIME_DIR="$h/runtime" TMPDIR="$h/tmp" ODBCINI="$h/.odbc.ini" KELMAR_CD="$SET/cd" \
         ${KLOCPATH:+LOCPATH=$KLOCPATH} LC_ALL=uk_UA.UTF-8 \
-        dbus-run-session -- "$SCREEN" ' - 1.0' "$WORK/words" "$2" "$3" 200 70 2600 -- "$SET/program-$4/kelmar"
+        "$SCREEN" ' - 1.0' "$WORK/words" "$2" "$3" 200 70 2600 -- "$SET/program-$4/kelmar"
     rm -f "$h/.config/Zentari/Tavena.conf"
 }
 goldendict_bench() {  # display timed lookups NAME (its HOME a copy of the indexed one)
@@ -214,7 +213,7 @@ goldendict_bench() {  # display timed lookups NAME (its HOME a copy of the index
     [ -d "$h" ] || cp -a "$GH" "$h"
     mkdir -p "$h/tmp"
     env DISPLAY=:"$(cat "$WORK/$1.display")" HOME="$h" XDG_RUNTIME_DIR="$h/runtime" TMPDIR="$h/tmp" \
-        LC_ALL=C.UTF-8 dbus-run-session -- "$SCREEN" GoldenDict "$WORK/words" "$2" "$3" -1 -1 0 -- /usr/bin/goldendict
+        LC_ALL=C.UTF-8 "$SCREEN" GoldenDict "$WORK/words" "$2" "$3" -1 -1 0 -- /usr/bin/goldendict
 }
 
 # goldendict: a first start writes its configuration; then the dictionary,
