@@ -12,8 +12,8 @@
 #include "app/settings.h"
 #include "app/settings_dialog.h"
 #include "app/splash.h"
-#include "index/search_bar.h"
 #include "db/data_source.h"
+#include "index/search_bar.h"
 #include "platform/locale_id.h"
 #include "platform/platform.h"
 #include "render/template_store.h"
@@ -172,9 +172,8 @@ bool Startup::InitInstance() {
         });
     // `kelmar WORD`: the word is searched once the loop runs, the window shown.
     if (!m_startWord.isEmpty())
-        QTimer::singleShot(0, frame, [frame, word = m_startWord] {
-            frame->searchBar()->searchFor(word);
-        });
+        QTimer::singleShot(0, frame,
+                           [frame, word = m_startWord] { frame->searchBar()->searchFor(word); });
 
     // 21. The clipboard is not a transport here: nothing to register.
     return true;
@@ -190,8 +189,7 @@ void Startup::singleInstanceCheck() {
     if (answer != kInstanceAnswer) return;
     channel.send(title, kShowRequest, 0, 0);
     // A word the running copy did not take is not lost without a word.
-    if (!m_startWord.isEmpty() &&
-        !channel.sendText(title, kWordRequest, m_startWord.toStdString()))
+    if (!m_startWord.isEmpty() && !channel.sendText(title, kWordRequest, m_startWord.toStdString()))
         ShowMessage(MessageKind::Stop, WordNotHandedOverMessage());
     m_goOn = 0;
     m_handedOver = true;

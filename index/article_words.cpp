@@ -88,8 +88,10 @@ std::string articleTitle(std::string_view html) {
             inTag = false;
         } else if (!inTag) {
             const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-            if (!space) text += c;
-            else if (!text.empty() && text.back() != ' ') text += ' ';
+            if (!space)
+                text += c;
+            else if (!text.empty() && text.back() != ' ')
+                text += ' ';
         }
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -336,11 +338,24 @@ struct ArticleWordsBuilder::State {
         std::string title;
     };
     // One table read whole, a row at a time.
-    enum class Stage { Rows, Units, Phrases, SynonymLinks, Synonyms, AntonymLinks, Antonyms, Write, Done };
+    enum class Stage {
+        Rows,
+        Units,
+        Phrases,
+        SynonymLinks,
+        Synonyms,
+        AntonymLinks,
+        Antonyms,
+        Write,
+        Done
+    };
 
     State(FormIndexSource s, const FormIndex& f, std::string out)
-        : source(std::move(s)), forms(f), outputPath(std::move(out)),
-          fras(db::recordType("CFras")), cross(db::recordType("CAntCross")),
+        : source(std::move(s)),
+          forms(f),
+          outputPath(std::move(out)),
+          fras(db::recordType("CFras")),
+          cross(db::recordType("CAntCross")),
           stored(db::recordType("CAntonim")) {}
 
     FormIndexSource source;
@@ -349,13 +364,13 @@ struct ArticleWordsBuilder::State {
     db::CRecordset fras, cross, stored;
     Stage stage = Stage::Rows;
     int nextRow = 0;
-    std::unordered_map<std::int32_t, std::uint32_t> rowOfArticle;  // the first row of each
+    std::unordered_map<std::int32_t, std::uint32_t> rowOfArticle;          // the first row of each
     std::unordered_map<std::string, std::vector<std::uint32_t>> codeRows;  // Find, remembered
     std::vector<Unit> units;
     std::map<std::uint32_t, int> placeOfRow;  // per dictionary: units seen per row
     std::set<int> literas;                    // the FArticle tables the units name
     std::set<int>::iterator nextLitera;
-    std::map<std::pair<int, std::int32_t>, Stored> phraseArticles;  // (litera, ID)
+    std::map<std::pair<int, std::int32_t>, Stored> phraseArticles;   // (litera, ID)
     std::map<std::int32_t, std::vector<std::size_t>> relationUnits;  // ID -> its filings' units
 
     std::vector<std::uint32_t> headwordsOf(std::string_view utf8) {
@@ -446,7 +461,8 @@ bool ArticleWordsBuilder::State::step(Clock::time_point deadline) {
                     if (title.size() > kMaxTitle) title.resize(kMaxTitle);
                     literas.insert(litera);
                     units.push_back({Dictionary::Phraseology, *row, set.Long(db::fras::Article),
-                                     litera, placeOfRow[*row]++, title, headwordsOf(render::UkrToUtf8(title))});
+                                     litera, placeOfRow[*row]++, title,
+                                     headwordsOf(render::UkrToUtf8(title))});
                 }))
                 return false;
             placeOfRow.clear();
@@ -461,9 +477,10 @@ bool ArticleWordsBuilder::State::step(Clock::time_point deadline) {
                                  [&](const db::CRecordset& set) {
                                      const std::vector<unsigned char>& all =
                                          set.Binary(db::antonim::All);
-                                     phraseArticles[{litera, set.Long(db::antonim::ID)}]
-                                         .headwords = headwordsOf(std::string_view(
-                                         reinterpret_cast<const char*>(all.data()), all.size()));
+                                     phraseArticles[{litera, set.Long(db::antonim::ID)}].headwords =
+                                         headwordsOf(std::string_view(
+                                             reinterpret_cast<const char*>(all.data()),
+                                             all.size()));
                                  }))
                         return false;
                 } catch (const DatabaseError&) {

@@ -41,11 +41,11 @@ std::string ArticleWordsCachePath(const std::string& databasePath);
 
 struct ArticleHit {
     Dictionary dictionary = Dictionary::Phraseology;
-    int row = 0;        // the headword the unit or article is filed under
-    int place = 0;      // the unit's place on the headword's page, from 0 (0xFFFF: not on it)
+    int row = 0;    // the headword the unit or article is filed under
+    int place = 0;  // the unit's place on the headword's page, from 0 (0xFFFF: not on it)
     std::int32_t article = 0;  // its record: the ID in FArticle<litera>, ASin or AAnt
     int litera = 0;            // the letter of the FArticle table (phraseology)
-    std::string title;  // Windows-1251, stress marks as double quotes
+    std::string title;         // Windows-1251, stress marks as double quotes
 };
 
 // Opened and checked as a CheckedIndexFile, as the form index is.

@@ -48,9 +48,12 @@ std::optional<CheckedIndexFile::OpenResult> CheckedIndexFile::BeginOpen(
     const std::string& path, const FormIndexSource& expected) {
     Close();
     switch (m_file.Open(path)) {
-        case PreadFile::OpenStatus::Ok: break;
-        case PreadFile::OpenStatus::Missing: return OpenResult::Missing;
-        case PreadFile::OpenStatus::Unusable: return OpenResult::Damaged;
+        case PreadFile::OpenStatus::Ok:
+            break;
+        case PreadFile::OpenStatus::Missing:
+            return OpenResult::Missing;
+        case PreadFile::OpenStatus::Unusable:
+            return OpenResult::Damaged;
     }
     const std::optional<OpenResult> verdict = checkHeader(&expected);
     if (verdict) return finish(*verdict);
@@ -93,8 +96,10 @@ std::optional<CheckedIndexFile::OpenResult> CheckedIndexFile::VerifyStep(Clock::
 
 CheckedIndexFile::OpenResult CheckedIndexFile::finish(OpenResult verdict) {
     m_summing.reset();
-    if (verdict == OpenResult::Ok) m_open = true;
-    else Close();
+    if (verdict == OpenResult::Ok)
+        m_open = true;
+    else
+        Close();
     return verdict;
 }
 

@@ -111,7 +111,8 @@ protected:
     virtual std::uint64_t storedChecksum() const = 0;
     // The parts' own checks once the checksum holds, for about until
     // deadline; nothing while there is more to read.
-    virtual std::optional<OpenResult> verifyParts(std::chrono::steady_clock::time_point deadline) = 0;
+    virtual std::optional<OpenResult> verifyParts(
+        std::chrono::steady_clock::time_point deadline) = 0;
     // Drops what the subclass keeps of a file (called by Close).
     virtual void closeParts() = 0;
 
@@ -163,10 +164,10 @@ std::optional<CheckedIndexFile::OpenResult> CheckSource(const Header& h, const P
     std::string path(h.pathLength, '\0');
     if (!file.read(h.pathOffset, path.size(), path.data()))
         return CheckedIndexFile::OpenResult::Damaged;
-    const bool same = path == expected.databasePath && h.databaseSize == expected.databaseSize &&
-                      h.databaseModifiedNs == expected.databaseModifiedNs &&
-                      std::equal(std::begin(h.indexSizes), std::end(h.indexSizes),
-                                 expected.indexSizes.begin());
+    const bool same =
+        path == expected.databasePath && h.databaseSize == expected.databaseSize &&
+        h.databaseModifiedNs == expected.databaseModifiedNs &&
+        std::equal(std::begin(h.indexSizes), std::end(h.indexSizes), expected.indexSizes.begin());
     if (!same) return CheckedIndexFile::OpenResult::Stale;
     return std::nullopt;
 }

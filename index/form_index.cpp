@@ -113,7 +113,7 @@ struct FormIndex::Header : form_file::Header {};
 // look-up finds its stretch of keys here and reads that stretch at once.
 struct FormIndex::KeySamples {
     static constexpr std::uint32_t kEvery = 256;
-    std::string codes;               // the codes one after another
+    std::string codes;                // the codes one after another
     std::vector<std::uint32_t> ends;  // where each ends in codes
     std::string_view code(std::size_t i) const {
         const std::uint32_t from = i == 0 ? 0 : ends[i - 1];
@@ -166,7 +166,8 @@ std::optional<FormIndex::OpenResult> FormIndex::checkHeader(const FormIndexSourc
         h->fileSize != h->entriesOffset + std::uint64_t{h->entryCount} * sizeof(std::uint32_t))
         return OpenResult::Damaged;
     if (expected) {
-        if (const auto verdict = checked_file::CheckSource<form_file::Header>(*h, m_file, *expected))
+        if (const auto verdict =
+                checked_file::CheckSource<form_file::Header>(*h, m_file, *expected))
             return verdict;
     }
     m_header = std::move(h);
@@ -182,8 +183,8 @@ std::optional<FormIndex::OpenResult> FormIndex::verifyParts(
     constexpr std::size_t kPerChunk = (256 << 10) / sizeof(KeyRecord);
     std::vector<KeyRecord> keys;
     while (v.nextKey <= h.keyCount) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kPerChunk, h.keyCount + 1 - v.nextKey));
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kPerChunk, h.keyCount + 1 - v.nextKey));
         keys.resize(n);
         if (!read(h.keysOffset + v.nextKey * sizeof(KeyRecord), n * sizeof(KeyRecord), keys.data()))
             return OpenResult::Damaged;
@@ -266,8 +267,10 @@ int FormIndex::SearchRow(std::string_view letterCode) const {
     int lo = 0, hi = rows;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (rowCode(mid) < key) lo = mid + 1;
-        else hi = mid;
+        if (rowCode(mid) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo < rows ? lo : rows - 1;
 }
@@ -283,8 +286,10 @@ std::vector<FormHit> FormIndex::Find(std::string_view letterCode) const {
     std::size_t a = 0, b = samples.ends.size();
     while (a < b) {
         const std::size_t mid = a + (b - a) / 2;
-        if (samples.code(mid) <= std::string_view(key)) a = mid + 1;
-        else b = mid;
+        if (samples.code(mid) <= std::string_view(key))
+            a = mid + 1;
+        else
+            b = mid;
     }
     if (a == 0) return hits;
     const std::uint64_t first = (a - 1) * std::uint64_t{KeySamples::kEvery};
@@ -309,8 +314,10 @@ std::vector<FormHit> FormIndex::Find(std::string_view letterCode) const {
     std::size_t lo = 0, hi = count;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (codeAt(mid) < std::string_view(key)) lo = mid + 1;
-        else hi = mid;
+        if (codeAt(mid) < std::string_view(key))
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     if (lo >= count || codeAt(lo) != std::string_view(key)) return hits;
     std::vector<std::uint32_t> values(keys[lo + 1].firstEntry - keys[lo].firstEntry);

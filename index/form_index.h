@@ -52,8 +52,8 @@ FormIndexSource DescribeFormIndexSource(const std::string& databasePath,
 std::string FormIndexCachePath(const std::string& databasePath);
 
 // Cells besides the table's placeholders 1..26.
-inline constexpr int kIndeclinableCell = 0;  // the indeclinable headword itself
-inline constexpr int kFootnoteCell = 27;     // the form a footnote names
+inline constexpr int kIndeclinableCell = 0;     // the indeclinable headword itself
+inline constexpr int kFootnoteCell = 27;        // the form a footnote names
 inline constexpr int kMaidenFootnoteCell = 28;  // the maiden name of the "lt" footnote
 // Entries keep rows in 24 bits.
 inline constexpr int kMaxFormIndexRows = 1 << 24;
@@ -67,7 +67,7 @@ struct FormHeadword {
     std::string text;  // Windows-1251, stress marks as double quotes
     std::int32_t article = 0;
     std::int32_t homonym = 0;
-    int type = 0;  // paradigm type code
+    int type = 0;           // paradigm type code
     bool feminine = false;  // grammar code "ж"
 };
 

@@ -29,7 +29,7 @@ using namespace form_file;
 
 // Only what the index needs of "nom": the comment (Field4) is not read.
 constexpr ColumnDesc kNomColumns[] = {
-    {"ID", FieldKind::Long},    {"Field1", FieldKind::Long}, {"Field2", FieldKind::Text},
+    {"ID", FieldKind::Long},     {"Field1", FieldKind::Long}, {"Field2", FieldKind::Text},
     {"Field3", FieldKind::Long}, {"Field5", FieldKind::Int},  {"Field6", FieldKind::Text},
     {"Field7", FieldKind::Text}, {"Digit", FieldKind::Text},
 };
@@ -145,7 +145,6 @@ private:
     int m_passes = 0;
 };
 
-
 }  // namespace
 
 struct FormIndexBuilder::State {
@@ -223,7 +222,10 @@ struct FormIndexBuilder::State {
                 r.type = set->Long(kType);
                 r.feminine = set->Text(kGram) == "\xE6";  // ж
                 const std::string& note = set->Text(kNote);
-                r.note = note == "pl" ? Note::Pl : note == "f0" ? Note::F0 : note == "lt" ? Note::Lt : Note::None;
+                r.note = note == "pl"   ? Note::Pl
+                         : note == "f0" ? Note::F0
+                         : note == "lt" ? Note::Lt
+                                        : Note::None;
                 r.name = set->Text(kHeadword);
                 r.code = PackCode(set->Text(kDigit));
                 if (r.type >= 31 && r.type <= 52) addVariant(row, kIndeclinableCell, r.name);
@@ -259,9 +261,9 @@ struct FormIndexBuilder::State {
     void addRecord(int typeCode) {
         const render::ParadigmType& type = *render::FindParadigmType(typeCode);
         const std::int32_t article = set->Long(columnOfField(1));
-        auto range = std::equal_range(articleRows.begin(), articleRows.end(),
-                                      std::pair<std::int32_t, int>(article, -1),
-                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto range = std::equal_range(
+            articleRows.begin(), articleRows.end(), std::pair<std::int32_t, int>(article, -1),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto it = range.first; it != range.second; ++it) {
             const int row = it->second;
             RowInfo& r = rows[static_cast<std::size_t>(row)];
@@ -486,16 +488,17 @@ bool FormIndexBuilder::Step(Clock::duration budget) {
     const Clock::time_point deadline = Clock::now() + budget;
     try {
         // One step a phase, in the order of Phase.
-        static constexpr std::array kSteps = {&State::readNom,     &State::indexArticles,
-                                              &State::readTables,  &State::sortEntries,
-                                              &State::collect,     &State::layOut,
-                                              &State::write};
+        static constexpr std::array kSteps = {
+            &State::readNom, &State::indexArticles, &State::readTables, &State::sortEntries,
+            &State::collect, &State::layOut,        &State::write};
         static_assert(kSteps.size() == static_cast<std::size_t>(Phase::Done));
         while (s.phase != Phase::Done) {
             if (!(s.*kSteps[static_cast<std::size_t>(s.phase)])(deadline)) return false;
             s.phase = static_cast<Phase>(static_cast<int>(s.phase) + 1);
-            if (s.phase == Phase::Done) s.percent = 100;
-            else if (Clock::now() >= deadline) return false;
+            if (s.phase == Phase::Done)
+                s.percent = 100;
+            else if (Clock::now() >= deadline)
+                return false;
         }
         return true;
     } catch (...) {

@@ -36,8 +36,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     // Column 0: the headword (Qt::UserRole: its article number); column 1:
     // the mark of the current dictionary. Both cells describe themselves
-    // (Qt::AccessibleDescriptionRole) by the dictionary and the mark. A failing read shows an empty cell
-    // (and is reported once, see above).
+    // (Qt::AccessibleDescriptionRole) by the dictionary and the mark. A failing read shows an empty
+    // cell (and is reported once, see above).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;

@@ -8,14 +8,14 @@
 
 #include "core/text_input.h"
 #include "db/data_source.h"
-#include "index/form_index.h"
 #include "index/article_words.h"
 #include "index/article_words_loader.h"
+#include "index/form_index.h"
 #include "index/form_index_loader.h"
 #include "index/suggestions.h"
 #include "index/word_list_pane.h"
-#include "render/page_text.h"
 #include "platform/platform.h"
+#include "render/page_text.h"
 #include "ui/wait_cursor.h"
 
 namespace kelmar::ui {
@@ -79,8 +79,10 @@ void CFindForm::startWordAids() {
             m_wordsLoader->start(*forms, m_ctx.cdRoot + db::kDatabaseFileName,
                                  m_wordsLoaderProgramDir);
     };
-    if (m_loader->formIndex()) begin();
-    else connect(m_loader, &FormIndexLoader::ready, this, begin);
+    if (m_loader->formIndex())
+        begin();
+    else
+        connect(m_loader, &FormIndexLoader::ready, this, begin);
 }
 
 void CFindForm::setWordAids(const index::ArticleWords* words, const index::Suggester* suggester) {

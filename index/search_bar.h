@@ -25,7 +25,7 @@ namespace kelmar::index {
 class ArticleWords;
 class FormIndex;
 class Suggester;
-}
+}  // namespace kelmar::index
 
 namespace kelmar::ui {
 

@@ -36,8 +36,8 @@ constexpr std::pair<char32_t, char32_t> kLookAlikes[] = {
     {U'x', U'х'}, {U'X', U'Х'}, {U'y', U'у'}, {U'ï', U'ї'}, {U'Ï', U'Ї'},
 };
 
-constexpr char32_t kApostropheForms[] = {U'\u2019', U'\u02BC', U'\u2018', U'\u0060', U'\u00B4',
-                                         U'\u02B9', U'\u2032'};
+constexpr char32_t kApostropheForms[] = {U'\u2019', U'\u02BC', U'\u2018', U'\u0060',
+                                         U'\u00B4', U'\u02B9', U'\u2032'};
 
 // Byte -> symbol; the letters numbered by the letter code itself.
 const std::array<unsigned char, 256>& symbolTable() {
@@ -135,7 +135,8 @@ std::string SpellingKey(std::string_view windows1251) {
     std::string key;
     key.reserve(windows1251.size());
     for (const char c : windows1251)
-        if (const unsigned char s = table[static_cast<unsigned char>(c)]) key += static_cast<char>(s);
+        if (const unsigned char s = table[static_cast<unsigned char>(c)])
+            key += static_cast<char>(s);
     return key;
 }
 

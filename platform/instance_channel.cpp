@@ -50,8 +50,9 @@ Probe probe(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return Probe::Live;  // cannot tell: leave it
     const sockaddr_un addr = address(path);
-    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 &&
-                         (errno == ECONNREFUSED || errno == ENOTSOCK);
+    const bool refused =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 &&
+        (errno == ECONNREFUSED || errno == ENOTSOCK);
     ::close(fd);
     return refused ? Probe::Stale : Probe::Live;
 }
@@ -111,7 +112,8 @@ std::optional<std::uint32_t> LocalSocketChannel::send(const std::string& title,
 bool LocalSocketChannel::sendText(const std::string& title, std::uint32_t message,
                                   const std::string& text) {
     if (text.size() > kMaxInstanceText) return false;
-    const std::uint32_t words[3] = {message | kTextFlag, static_cast<std::uint32_t>(text.size()), 0};
+    const std::uint32_t words[3] = {message | kTextFlag, static_cast<std::uint32_t>(text.size()),
+                                    0};
     QByteArray request(reinterpret_cast<const char*>(words), kMessageBytes);
     request.append(text.data(), qsizetype(text.size()));
     return exchange(title, request).has_value();
@@ -125,9 +127,13 @@ bool LocalSocketChannel::listen(const std::string& title, Handler handler,
     // A live window of this title is somebody else's: leave its name alone.
     // A busy one (its queue full) is live too.
     switch (probe(path)) {
-    case Probe::Live: return false;
-    case Probe::Stale: ::unlink(path.c_str()); break;  // a copy that died
-    case Probe::Absent: break;
+        case Probe::Live:
+            return false;
+        case Probe::Stale:
+            ::unlink(path.c_str());
+            break;  // a copy that died
+        case Probe::Absent:
+            break;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -239,7 +245,8 @@ void LocalSocketChannel::serve(QLocalSocket* socket) {
                 drop(socket);
                 return;
             }
-            if (socket->bytesAvailable() < kMessageBytes + qint64(words[1])) return;  // the rest comes
+            if (socket->bytesAvailable() < kMessageBytes + qint64(words[1]))
+                return;  // the rest comes
             socket->skip(kMessageBytes);
             const QByteArray text = socket->read(qint64(words[1]));
             if (m_textHandler) m_textHandler(words[0] & ~kTextFlag, text.toStdString());

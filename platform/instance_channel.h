@@ -9,11 +9,12 @@
 // as wParam, the text's bytes after the three numbers.
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 

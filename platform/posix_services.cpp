@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <semaphore.h>
-#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +65,8 @@ private:
     bool namesThisObject() const {
         const int fd = shm_open(m_name.c_str(), O_RDONLY, 0);
         if (fd < 0) return false;
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         const bool same = fstat(m_fd, &mine) == 0 && fstat(fd, &named) == 0 &&
                           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
         close(fd);
@@ -210,14 +211,14 @@ std::unique_ptr<Semaphore> PosixSemaphores::openOrCreate(const std::string& name
         if (errno != EEXIST) return nullptr;
         const Opened result = openExisting(full, held);
         switch (result) {
-        case Opened::Held:
-        case Opened::HeldAlone:
-            existed = result == Opened::Held;
-            return held;
-        case Opened::NotOurs:
-            return nullptr;
-        case Opened::Gone:
-            break;
+            case Opened::Held:
+            case Opened::HeldAlone:
+                existed = result == Opened::Held;
+                return held;
+            case Opened::NotOurs:
+                return nullptr;
+            case Opened::Gone:
+                break;
         }
     }
     return nullptr;

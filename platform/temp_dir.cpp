@@ -51,8 +51,7 @@ bool inUse(const std::string& dir) {
 
 // The private "<prefix>XXXXXX" folders of uid under base, in the order of
 // their names (which never change, unlike their times).
-std::vector<std::string> candidates(const std::string& base, const std::string& prefix,
-                                    uid_t uid) {
+std::vector<std::string> candidates(const std::string& base, const std::string& prefix, uid_t uid) {
     std::vector<std::string> found;
     DIR* d = opendir(base.c_str());
     if (!d) return found;

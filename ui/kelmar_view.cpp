@@ -1,15 +1,15 @@
 #include "ui/kelmar_view.h"
 
-#include <QFile>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWebChannel>
-#include <QWebEngineHistory>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>

@@ -6,8 +6,8 @@
 // its page policy allows and nothing else. The user's clipboard is never used.
 #pragma once
 
-#include <QWebEngineView>
 #include <QUrl>
+#include <QWebEngineView>
 #include <optional>
 #include <string>
 

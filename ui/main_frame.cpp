@@ -8,8 +8,8 @@
 #include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -162,10 +162,11 @@ void C3WaySplitterFrame::createPanes() {
     // focus (the default button and the web view draw none of their own).
     auto* focusFrame = new QFocusFrame(this);
     focusFrame->setObjectName(QStringLiteral("focusFrame"));
-    connect(qApp, &QApplication::focusChanged, focusFrame, [this, focusFrame](QWidget*, QWidget* now) {
-        QWidget* target = now && m_view && m_view->isAncestorOf(now) ? m_view : now;
-        focusFrame->setWidget(target && isAncestorOf(target) ? target : nullptr);
-    });
+    connect(qApp, &QApplication::focusChanged, focusFrame,
+            [this, focusFrame](QWidget*, QWidget* now) {
+                QWidget* target = now && m_view && m_view->isAncestorOf(now) ? m_view : now;
+                focusFrame->setWidget(target && isAncestorOf(target) ? target : nullptr);
+            });
     connect(m_list, &CTrGr::dictionaryChanged, this, &C3WaySplitterFrame::refreshDictionaryButtons);
     connect(m_search, &CFindForm::formIndexMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
@@ -205,8 +206,9 @@ void C3WaySplitterFrame::createMenu() {
     addCommand(view, kCmdAlwaysOnTop, "Зверху", "Завжди зверху")->setCheckable(true);
     addCommand(view, kCmdSettings, "&Настроювання", "Настроювання параметрів");
     view->addSeparator();
-    const std::pair<int, QKeySequence> historyKeys[] = {{kCmdBack, QKeySequence(Qt::ALT | Qt::Key_Left)},
-                                                        {kCmdForward, QKeySequence(Qt::ALT | Qt::Key_Right)}};
+    const std::pair<int, QKeySequence> historyKeys[] = {
+        {kCmdBack, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {kCmdForward, QKeySequence(Qt::ALT | Qt::Key_Right)}};
     addCommand(view, kCmdBack, "Назад", "Попередня сторінка");
     addCommand(view, kCmdForward, "Вперед", "Наступна сторінка");
     for (const auto& [id, key] : historyKeys) {
@@ -562,7 +564,8 @@ bool C3WaySplitterFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void C3WaySplitterFrame::recordStep() {
     if (m_replaying || !m_list) return;
-    const int row = m_list->currentRow() >= 0 ? m_list->currentRow() : m_context->road.currentRecordRow();
+    const int row =
+        m_list->currentRow() >= 0 ? m_list->currentRow() : m_context->road.currentRecordRow();
     if (row < 0) return;
     m_history.record({row, m_context->mode});
     refreshHistoryCommands();
@@ -585,7 +588,8 @@ void C3WaySplitterFrame::moveInHistory(bool back) {
         if (step->mode != m_context->mode)
             for (const DictionaryButton& b : kDictionaryButtons) {
                 render::DictionaryMode mode;
-                if (DictionaryOfCommand(b.id, mode) && mode == step->mode) m_list->onDictionaryCommand(b.id);
+                if (DictionaryOfCommand(b.id, mode) && mode == step->mode)
+                    m_list->onDictionaryCommand(b.id);
             }
     } catch (...) {
         m_replaying = false;
@@ -598,8 +602,9 @@ void C3WaySplitterFrame::moveInHistory(bool back) {
 void C3WaySplitterFrame::showUnit(int row, int place) {
     // Units are numbered from 2 in the page's script.
     const QString open = QStringLiteral(
-        "(function(){var d=document.getElementById('div%1');"
-        "if(d){MakeT(%1);d.scrollIntoView();}})()").arg(place + 2);
+                             "(function(){var d=document.getElementById('div%1');"
+                             "if(d){MakeT(%1);d.scrollIntoView();}})()")
+                             .arg(place + 2);
     if (m_list->currentRow() == row && m_context->mode == render::DictionaryMode::Phraseology) {
         m_view->page()->runJavaScript(open);
         return;
@@ -614,12 +619,12 @@ void C3WaySplitterFrame::showUnit(int row, int place) {
     // The pages load after this returns; the last one opens the unit (a
     // load cut short by the next reports false).
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_view, &QWebEngineView::loadFinished, this,
-                          [this, open, connection](bool ok) {
-                              if (!ok) return;
-                              disconnect(*connection);
-                              m_view->page()->runJavaScript(open);
-                          });
+    *connection =
+        connect(m_view, &QWebEngineView::loadFinished, this, [this, open, connection](bool ok) {
+            if (!ok) return;
+            disconnect(*connection);
+            m_view->page()->runJavaScript(open);
+        });
 }
 
 }  // namespace kelmar::ui

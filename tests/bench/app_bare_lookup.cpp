@@ -5,8 +5,6 @@
 // The window is titled like a main window, so the screen bench finds it; a
 // window and view of kelmar's sizes make the bench's pictures of both
 // windows cost the same.
-#include <cstdlib>
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWidget>
+#include <cstdlib>
 
 #include "ui/web_engine_setup.h"
 
@@ -39,7 +38,8 @@ int main(int argc, char** argv) {
         layout->addWidget(view, 1);
     }
     QObject::connect(line, &QLineEdit::returnPressed, view, [=] {
-        view->load(QUrl::fromLocalFile(pages + QLatin1Char('/') + line->text() + QStringLiteral(".htm")));
+        view->load(
+            QUrl::fromLocalFile(pages + QLatin1Char('/') + line->text() + QStringLiteral(".htm")));
     });
     view->load(QUrl::fromLocalFile(pages + QStringLiteral("/k.htm")));
     window.resize(argc > 3 ? std::atoi(argv[2]) : 960, argc > 3 ? std::atoi(argv[3]) : 716);

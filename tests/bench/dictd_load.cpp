@@ -55,7 +55,8 @@ int readReply(int fd, std::string& buf) {
                 if (line == ".") text = false;
                 continue;
             }
-            const int code = line.size() >= 3 ? std::atoi(std::string(line.substr(0, 3)).c_str()) : 0;
+            const int code =
+                line.size() >= 3 ? std::atoi(std::string(line.substr(0, 3)).c_str()) : 0;
             if (code >= 110 && code <= 152 && code != 150) {
                 text = true;
             } else if (code >= 200) {
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
                         continue;
                     }
                 }
-                const std::string& word = words[static_cast<std::size_t>(c + i * clients) % words.size()];
+                const std::string& word =
+                    words[static_cast<std::size_t>(c + i * clients) % words.size()];
                 const std::string request = "DEFINE " + database + " \"" + word + "\"\r\n";
                 const auto t0 = Clock::now();
                 int code = 0;
@@ -159,9 +161,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(all.begin(), all.end());
-    const auto at = [&](double q) { return all[std::min(all.size() - 1, static_cast<std::size_t>(q * all.size()))]; };
-    std::printf("requests=%zu p50_us=%.0f p99_us=%.0f rps=%.0f reconnects=%d failures=%d misses=%d\n",
-                all.size(), at(0.50), at(0.99), all.size() / seconds, reconnects.load(), failures.load(),
-                misses.load());
+    const auto at = [&](double q) {
+        return all[std::min(all.size() - 1, static_cast<std::size_t>(q * all.size()))];
+    };
+    std::printf(
+        "requests=%zu p50_us=%.0f p99_us=%.0f rps=%.0f reconnects=%d failures=%d misses=%d\n",
+        all.size(), at(0.50), at(0.99), all.size() / seconds, reconnects.load(), failures.load(),
+        misses.load());
     return failures > 0 ? 1 : 0;
 }

@@ -120,7 +120,8 @@ void BM_OpenInSlices(benchmark::State& state) {
     for (auto _ : state) {
         kelmar::index::FormIndex forms;
         Clock::time_point t0 = Clock::now();
-        std::optional<kelmar::index::FormIndex::OpenResult> verdict = forms.BeginOpen(w.path, w.source);
+        std::optional<kelmar::index::FormIndex::OpenResult> verdict =
+            forms.BeginOpen(w.path, w.source);
         while (!verdict) {
             longest = std::max(
                 longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -128,7 +129,8 @@ void BM_OpenInSlices(benchmark::State& state) {
             verdict = forms.VerifyStep(std::chrono::milliseconds(3));
             ++slices;
         }
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        longest =
+            std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     state.counters["longest_slice_ms"] = longest;
     state.counters["slices"] = slices;

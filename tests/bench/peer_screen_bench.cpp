@@ -15,27 +15,27 @@
 // ones from Enter to the screen settled. PEER_BENCH_TRACE=1 puts every
 // drawing and each Enter on stderr, in milliseconds from the monotonic
 // reading it prints first.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/XKBlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
-#include <xkbcommon/xkbcommon.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -114,8 +114,8 @@ void readKeyboardMap(XScreenState& s) {
     KeySym* map = XGetKeyboardMapping(s.dpy, low, high - low + 1, &perCode);
     for (int code = high; code >= low; --code)
         for (int level = 0; level < std::min(perCode, 2); ++level) {
-            const char32_t c = xkb_keysym_to_utf32(
-                static_cast<xkb_keysym_t>(map[(code - low) * perCode + level]));
+            const char32_t c =
+                xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(map[(code - low) * perCode + level]));
             if (c >= 0x20) s.keys[c] = {static_cast<KeyCode>(code), level == 1};
         }
     XFree(map);
@@ -495,8 +495,8 @@ int main(int argc, char** argv) {
         if (isTimed) times.push_back(msBetween(pressed, shown));
         if (isTimed) cpuTimed += treeCpuMs(child) - cpuAtEnter;
         if (const char* shots = std::getenv("PEER_BENCH_SHOTS"); shots && isTimed) {
-            const std::string command = "import -window root " + std::string(shots) + "-" +
-                                        std::to_string(i) + ".png";
+            const std::string command =
+                "import -window root " + std::string(shots) + "-" + std::to_string(i) + ".png";
             if (std::system(command.c_str()) != 0) std::fprintf(stderr, "no screenshot\n");
         }
         if (i + 1 == 1000)

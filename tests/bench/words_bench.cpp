@@ -56,10 +56,18 @@ std::string typo(const std::string& utf8, std::mt19937& random) {
     if (s.size() < 2) return utf8;
     const std::size_t at = random() % (s.size() - 1);
     switch (random() % 4) {
-        case 0: s.insert(at, 1, s[at]); break;
-        case 1: s.erase(at, 1); break;
-        case 2: std::swap(s[at], s[at + 1]); break;
-        default: s[at] = U'а' + static_cast<char32_t>(random() % 32); break;
+        case 0:
+            s.insert(at, 1, s[at]);
+            break;
+        case 1:
+            s.erase(at, 1);
+            break;
+        case 2:
+            std::swap(s[at], s[at + 1]);
+            break;
+        default:
+            s[at] = U'а' + static_cast<char32_t>(random() % 32);
+            break;
     }
     std::string out;
     for (const char32_t c : s) kelmar::cp1251::AppendUtf8(out, c);
@@ -92,7 +100,8 @@ void BM_Suggestions(benchmark::State& state) {
     state.counters["median_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[us.size() * 99 / 100];
     state.counters["max_us"] = us.back();
-    state.counters["offered_per_word"] = static_cast<double>(offered) / static_cast<double>(words.size());
+    state.counters["offered_per_word"] =
+        static_cast<double>(offered) / static_cast<double>(words.size());
 }
 BENCHMARK(BM_Suggestions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -111,7 +120,8 @@ void BM_ArticleWordsBuild(benchmark::State& state) {
     kelmar::index::ArticleWords words;
     const Clock::time_point t0 = Clock::now();
     words.Open(path, w.source);
-    state.counters["open_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    state.counters["open_ms"] =
+        std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     state.counters["build_ms"] = buildMs;
     state.counters["form_index_build_ms"] = w.formBuildMs;
     state.counters["both_ms"] = buildMs + w.formBuildMs;
@@ -132,8 +142,8 @@ void BM_ArticleWordsBuildInSlices(benchmark::State& state) {
         for (bool done = false; !done;) {
             const Clock::time_point t0 = Clock::now();
             done = builder.Step(std::chrono::milliseconds(8));
-            longest = std::max(longest,
-                               std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            longest = std::max(
+                longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             ++slices;
         }
     }
@@ -150,7 +160,8 @@ void BM_ArticleWordsLookUp(benchmark::State& state) {
     kelmar::index::ArticleWords words;
     if (words.Open(path, w.source) != kelmar::index::ArticleWords::OpenResult::Ok)
         kelmar::index::BuildArticleWords(w.source, w.forms, path);
-    if (!words.isOpen() && words.Open(path, w.source) != kelmar::index::ArticleWords::OpenResult::Ok) {
+    if (!words.isOpen() &&
+        words.Open(path, w.source) != kelmar::index::ArticleWords::OpenResult::Ok) {
         state.SkipWithError("no word index");
         return;
     }

@@ -54,7 +54,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        const int rc = posix_spawnp(&m_pid, copy[0].c_str(), &actions, nullptr, argv.data(), environ);
+        const int rc =
+            posix_spawnp(&m_pid, copy[0].c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
@@ -110,7 +111,8 @@ public:
         if (m_pid > 0) {
             const auto seconds = std::chrono::ceil<std::chrono::seconds>(timeout).count();
             int status = 0;
-            if (WaitChild(m_pid, &status, "a child of the test", static_cast<int>(std::max<long>(1, seconds))) &&
+            if (WaitChild(m_pid, &status, "a child of the test",
+                          static_cast<int>(std::max<long>(1, seconds))) &&
                 WIFEXITED(status))
                 code = WEXITSTATUS(status);
             m_pid = -1;
@@ -125,7 +127,8 @@ public:
 
 private:
     static int remaining(Clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         return left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
     static bool readSome(int fd, std::string& into, Clock::time_point deadline) {

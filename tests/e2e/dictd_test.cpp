@@ -36,8 +36,9 @@ struct Server {
     Child child;
     int port = 0;
     explicit Server(std::vector<std::string> more = {}) {
-        std::vector<std::string> args = {ORVELIA_DICTD, "--cd", ORVELIA_CD_DIR, "--program-dir",
-                                         ORVELIA_PROGRAM_DIR, "--port", "0"};
+        std::vector<std::string> args = {
+            ORVELIA_DICTD, "--cd", ORVELIA_CD_DIR, "--program-dir", ORVELIA_PROGRAM_DIR,
+            "--port",      "0"};
         args.insert(args.end(), more.begin(), more.end());
         if (!child.start(args)) return;
         // The first start builds the form index.
@@ -50,7 +51,8 @@ struct Server {
 };
 
 int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -150,8 +152,10 @@ public:
                 continue;
             }
             const int code = l.size() >= 3 ? std::atoi(std::string(l.substr(0, 3)).c_str()) : 0;
-            if (code >= 110 && code <= 152 && code != 150) text = true;
-            else if (code >= 200) return start;
+            if (code >= 110 && code <= 152 && code != 150)
+                text = true;
+            else if (code >= 200)
+                return start;
         }
     }
 
@@ -215,8 +219,8 @@ TEST_F(DictdOnSample, AnswersByTheProtocol) {
         bool closes = false;
     };
     const Case cases[] = {
-        {"define", "DEFINE synonyms далеко", "150 1 definitions retrieved\r\n151 \"далеко\" synonyms",
-         "вдалині́"},
+        {"define", "DEFINE synonyms далеко",
+         "150 1 definitions retrieved\r\n151 \"далеко\" synonyms", "вдалині́"},
         {"define_homonyms", "DEFINE paradigm коса", "150 2 definitions retrieved", "250 ok"},
         {"define_miss", "DEFINE synonyms ґзґз", "552 no match", ""},
         {"define_unknown_database", "DEFINE slang далеко", "550 ", ""},
@@ -230,7 +234,8 @@ TEST_F(DictdOnSample, AnswersByTheProtocol) {
         {"match_lev", "MATCH paradigm lev коза", "152 ", "paradigm \"коса\""},
         {"match_unknown_strategy", "MATCH paradigm soundex коса", "551 ", ""},
         {"match_miss", "MATCH paradigm exact ґзґз", "552 no match", ""},
-        {"show_db", "SHOW DB", "110 5 databases present", "antonyms \"Антонімія: слова, протилежні за значенням\""},
+        {"show_db", "SHOW DB", "110 5 databases present",
+         "antonyms \"Антонімія: слова, протилежні за значенням\""},
         {"show_strat", "SHOW STRAT", "111 6 strategies available", "lev \""},
         {"show_info", "SHOW INFO synonyms", "112 database information follows", "250 ok"},
         {"show_server", "SHOW SERVER", "114 server information follows", "orvelia-dictd"},
@@ -241,7 +246,8 @@ TEST_F(DictdOnSample, AnswersByTheProtocol) {
         {"auth", "AUTH me secret", "502 ", ""},
         {"wrong_command", "LOOKUP далеко", "500 syntax error, command not recognized", ""},
         {"junk", "DEFINE synonyms \xFF\xFE", "500 ", "", true},
-        {"over_long_line", "DEFINE synonyms " + std::string(2000, 'a'), "500 line too long", "", true},
+        {"over_long_line", "DEFINE synonyms " + std::string(2000, 'a'), "500 line too long", "",
+         true},
         {"quit", "QUIT", "221 ", "", true},
     };
     for (const Case& c : cases) {
@@ -357,7 +363,9 @@ TEST_F(DictdOnSample, DebiansDictClientReadsIt) {
         std::vector<std::string> holds;
     };
     const Case cases[] = {
-        {"define", {"-d", "synonyms", "далеко"}, 0,
+        {"define",
+         {"-d", "synonyms", "далеко"},
+         0,
          {"1 definition found", "[synonyms]", "дале́ко, вдалині́", "на великій відстані."}},
         {"define_everywhere", {"коса"}, 0, {"[paradigm]", "[phraseology]"}},
         {"match_prefix", {"-m", "-s", "prefix", "-d", "paradigm", "кос"}, 0, {"коса"}},
@@ -375,7 +383,8 @@ TEST_F(DictdOnSample, DebiansDictClientReadsIt) {
         SCOPED_TRACE(c.name);
         const BoundedRun run = dict(c.args);
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
-        for (const std::string& h : c.holds) EXPECT_NE(run.out.find(h), std::string::npos) << h << "\n" << run.out;
+        for (const std::string& h : c.holds)
+            EXPECT_NE(run.out.find(h), std::string::npos) << h << "\n" << run.out;
     }
 }
 
@@ -443,7 +452,8 @@ TEST_F(DictdBounds, EndsAConnectionAtItsSessionTime) {
 TEST_F(DictdBounds, ListensOnLoopbackOnly) {
     Server server;
     ASSERT_GT(server.port, 0);
-    const BoundedRun ss = RunBounded({"ss", "-Hltn", "sport", "=", ":" + std::to_string(server.port)}, 30s);
+    const BoundedRun ss =
+        RunBounded({"ss", "-Hltn", "sport", "=", ":" + std::to_string(server.port)}, 30s);
     if (ss.status != 0) GTEST_SKIP() << "no ss";
     // State, queues, then the local address: one socket, on 127.0.0.1.
     std::istringstream fields(ss.out);
@@ -454,7 +464,8 @@ TEST_F(DictdBounds, ListensOnLoopbackOnly) {
 }
 
 TEST_F(DictdBounds, RefusesAWrongCommandLine) {
-    const BoundedRun run = RunBounded({ORVELIA_DICTD, "--cd", ORVELIA_CD_DIR, "--port", "70000"}, 30s);
+    const BoundedRun run =
+        RunBounded({ORVELIA_DICTD, "--cd", ORVELIA_CD_DIR, "--port", "70000"}, 30s);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--port"), std::string::npos) << run.err;
 }

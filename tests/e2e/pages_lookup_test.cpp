@@ -1,8 +1,7 @@
 // kelmar-lookup as a process: the page bytes it writes, the plain text, and
 // its exit codes, over the fixture dictionary.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -193,8 +192,8 @@ TEST_F(LookupTool, RunsSideBySideWithOneHome) {
     std::vector<pid_t> children;
     for (int i = 0; i < kRuns; ++i) {
         std::vector<std::string> args = {KELMAR_LOOKUP};
-        for (auto& a : base({"--row", std::to_string(i % 5), "--dict", dictionaries[i % 4],
-                             "--out", (home / ("page" + std::to_string(i))).string()}))
+        for (auto& a : base({"--row", std::to_string(i % 5), "--dict", dictionaries[i % 4], "--out",
+                             (home / ("page" + std::to_string(i))).string()}))
             args.push_back(a);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -4,15 +4,14 @@
 // on standard error (exit 1), never by a signal.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,9 +50,9 @@ ToolRun run(const fs::path& caseDir, const std::string& args) {
                             " XDG_CACHE_HOME=" + quoted((caseDir / "cache").string()) +
                             " ODBCINI=" + quoted((caseDir / "home" / ".odbc.ini").string()) +
                             " TMPDIR=" + quoted((caseDir / "tmp").string()) + " timeout 60 " +
-                            quoted((kTools / "kelmar-lookup").string()) +
-                            " --program-dir " + quoted((caseDir / "program").string()) +
-                            " --cd " + quoted((caseDir / "cd").string()) + " " + args + " >" +
+                            quoted((kTools / "kelmar-lookup").string()) + " --program-dir " +
+                            quoted((caseDir / "program").string()) + " --cd " +
+                            quoted((caseDir / "cd").string()) + " " + args + " >" +
                             quoted(out.string()) + " 2>" + quoted(err.string());
     const int status = std::system(cmd.c_str());
     ToolRun r;
@@ -100,7 +99,8 @@ std::int32_t read32(const fs::path& file, std::int64_t at) {
     f.seekg(at);
     unsigned char b[4] = {};
     f.read(reinterpret_cast<char*>(b), 4);
-    return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+    return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 |
+                                     static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 class Robustness : public ::testing::Test {
@@ -109,8 +109,8 @@ public:
         fs::remove_all(kBase);
         fs::create_directories(kRoot);
         const std::string cmd = "timeout -v 600 " + quoted((kTools / "tavena-build").string()) +
-                                " --synthetic " +
-                                std::to_string(kRows) + " " + quoted((kBase).string());
+                                " --synthetic " + std::to_string(kRows) + " " +
+                                quoted((kBase).string());
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 
@@ -169,9 +169,13 @@ TEST_F(Robustness, DamagedIndexFiles) {
         {"offset past the end of rlist.orf",
          [](Robustness& t) { patch32(t.program("rlist.ind"), 4 * 7, 0x7FFFFFF0); }},
         {"n of 5000",
-         [](Robustness& t) { patch32(t.program("rlist.orf"), read32(t.program("rlist.ind"), 4 * 7) + 4, 5000); }},
+         [](Robustness& t) {
+             patch32(t.program("rlist.orf"), read32(t.program("rlist.ind"), 4 * 7) + 4, 5000);
+         }},
         {"L of 5000",
-         [](Robustness& t) { patch32(t.program("tlist.orf"), read32(t.program("tlist.ind"), 4 * 7), 5000); }},
+         [](Robustness& t) {
+             patch32(t.program("tlist.orf"), read32(t.program("tlist.ind"), 4 * 7), 5000);
+         }},
         {"tlist shorter than rlist",
          [](Robustness& t) { fs::resize_file(t.program("tlist.ind"), 4 * 5); }},
         {"negative offset", [](Robustness& t) { patch32(t.program("rlist.ind"), 4 * 7, -4); }},
@@ -192,7 +196,8 @@ TEST_F(Robustness, DamagedDatabaseGivesTheDriversMessage) {
     const std::vector<Case> cases = {
         {"missing", [](Robustness& t) { fs::remove(t.db()); }},
         {"empty", [](Robustness& t) { fs::resize_file(t.db(), 0); }},
-        {"not a database", [](Robustness& t) { std::ofstream(t.db(), std::ios::trunc) << std::string(8192, 'x'); }},
+        {"not a database",
+         [](Robustness& t) { std::ofstream(t.db(), std::ios::trunc) << std::string(8192, 'x'); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +224,8 @@ TEST_F(Robustness, MissingParadigmTableFailsItsOwnPagesOnly) {
 TEST_F(Robustness, MissingPhraseologyTableFailsThatPageOnly) {
     const int article = queryInt(db(), "SELECT Reestr FROM TCrossfras WHERE Litera = 3 LIMIT 1");
     ASSERT_GT(article, 0) << "the synthetic set has units in FArticle3";
-    const int row = queryInt(db(), "SELECT ID - 1 FROM nom WHERE Field1 = " + std::to_string(article));
+    const int row =
+        queryInt(db(), "SELECT ID - 1 FROM nom WHERE Field1 = " + std::to_string(article));
     sql(db(), "DROP TABLE FArticle3");
     const ToolRun phras = run(dir, "--row " + std::to_string(row) + " --dict phraseology");
     EXPECT_EQ(phras.exitCode, 1);
@@ -234,7 +240,8 @@ TEST_F(Robustness, InvalidUtf8AndHugeValues) {
     sql(db(), "UPDATE TCrossfras SET Fras = CAST(X'FFFFFFFF' AS TEXT)");
     expectNoCrash({0, 1, 2, 3, 4, 5, 10, 20, 40, 80});
     const int article = queryInt(db(), "SELECT Field1 FROM TCrossSin LIMIT 1");
-    const int row = queryInt(db(), "SELECT ID - 1 FROM nom WHERE Field1 = " + std::to_string(article));
+    const int row =
+        queryInt(db(), "SELECT ID - 1 FROM nom WHERE Field1 = " + std::to_string(article));
     const ToolRun syn = run(dir, "--row " + std::to_string(row) + " --dict synonyms");
     ASSERT_EQ(syn.exitCode, 0) << syn.err;
     EXPECT_GT(syn.out.size(), 10u * 1024 * 1024);

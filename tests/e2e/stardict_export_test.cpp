@@ -30,8 +30,8 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     BoundedRun lookup(std::vector<std::string> more) {
-        std::vector<std::string> args = {KELMAR_LOOKUP, "--program-dir", ORVELIA_PROGRAM_DIR, "--cd",
-                                         ORVELIA_CD_DIR};
+        std::vector<std::string> args = {KELMAR_LOOKUP, "--program-dir", ORVELIA_PROGRAM_DIR,
+                                         "--cd", ORVELIA_CD_DIR};
         args.insert(args.end(), more.begin(), more.end());
         return RunBounded(args, 120s);
     }
@@ -55,7 +55,9 @@ TEST_F(StarDictExport, SdcvFindsFormsHeadwordsAndNothingElse) {
         std::vector<std::string> holds;
     };
     const Case cases[] = {
-        {"form_through_syn", "дітьми", {"-->Орвелія: Парадигма\n-->дитина\n", "орудний    дити́ною  дітьми́"}},
+        {"form_through_syn",
+         "дітьми",
+         {"-->Орвелія: Парадигма\n-->дитина\n", "орудний    дити́ною  дітьми́"}},
         {"headword", "далеко", {"-->Орвелія: Синонімія\n-->далеко\n", "дале́ко, вдалині́"}},
         {"homonyms_in_one_entry", "косою", {"коса́ 1 - іменник", "коса́ 2 - іменник"}},
         {"miss", "ґзґз", {"Nothing similar to ґзґз"}},
@@ -64,7 +66,8 @@ TEST_F(StarDictExport, SdcvFindsFormsHeadwordsAndNothingElse) {
         SCOPED_TRACE(c.name);
         const BoundedRun run = sdcv(c.word);
         EXPECT_EQ(run.status, 0) << run.err;
-        for (const std::string& h : c.holds) EXPECT_NE(run.out.find(h), std::string::npos) << h << "\n" << run.out;
+        for (const std::string& h : c.holds)
+            EXPECT_NE(run.out.find(h), std::string::npos) << h << "\n" << run.out;
     }
     // The article as --text prints it.
     const BoundedRun text = lookup({"--word", "далеко", "--dict", "synonyms", "--text"});

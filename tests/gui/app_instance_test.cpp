@@ -6,16 +6,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QScopeGuard>
 #include <QThread>
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -314,10 +314,11 @@ private slots:
         QVERIFY2(fs::exists(path), "the socket file went away under the flood");
         setrlimit(RLIMIT_NOFILE, &saved);  // the count itself needs a descriptor
         const int during = openDescriptors();
-        QVERIFY2(during <= before + 16, qPrintable(QStringLiteral("%1 descriptors open, %2 before")
-                                                       .arg(during)
-                                                       .arg(before)));
-        QCOMPARE(sendFromThread(title, app::kInstanceMessage), std::optional<std::uint32_t>(kAnswer));
+        QVERIFY2(
+            during <= before + 16,
+            qPrintable(QStringLiteral("%1 descriptors open, %2 before").arg(during).arg(before)));
+        QCOMPARE(sendFromThread(title, app::kInstanceMessage),
+                 std::optional<std::uint32_t>(kAnswer));
         qInfo("%d of %d flood connections were let in; %d descriptors open, %d before", connected,
               kFlood, during, before);
     }
@@ -391,8 +392,8 @@ private slots:
             if (!ended) {
                 ::kill(child, SIGKILL);
                 waitpid(child, &status, 0);
-                return who + (same ? " did not end" : " neither connected nor ended") +
-                       " within " + std::to_string(kLimitMs) + " ms";
+                return who + (same ? " did not end" : " neither connected nor ended") + " within " +
+                       std::to_string(kLimitMs) + " ms";
             }
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
                 return who + " failed before the check (wait status " + std::to_string(status) +
@@ -400,7 +401,8 @@ private slots:
             if (!same) return who + " ended without its connection arriving";
             return *same;
         };
-        for (const auto& [uid, same] : {std::pair{getuid(), true}, std::pair{uid_t{65534}, false}}) {
+        for (const auto& [uid, same] :
+             {std::pair{getuid(), true}, std::pair{uid_t{65534}, false}}) {
             const auto seen = connectAs(uid);
             if (const auto* why = std::get_if<std::string>(&seen)) QFAIL(why->c_str());
             QCOMPARE(std::get<bool>(seen), same);

@@ -176,7 +176,7 @@ private slots:
     }
 
     void aWordInNoArticle() {
-        typeText(QStringLiteral("абетці"));  // a form of абетка, in no unit
+        typeText(QStringLiteral("абетці"));                   // a form of абетка, in no unit
         QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty(), 30000);  // the form's headword
         QVERIFY(!lines().contains(QStringLiteral("У фразеологізмах: …")));
     }
@@ -222,12 +222,12 @@ private slots:
         // The keys and the mouse's buttons go the same way.
         QVERIFY(showing([&] { QTest::keyClick(m_frame, Qt::Key_Right, Qt::AltModifier); }));
         expectShown(first, DictionaryMode::Synonyms);
-        QVERIFY(showing([&] {
-            QTest::mouseClick(list()->wordList()->viewport(), Qt::ForwardButton);
-        }));
+        QVERIFY(
+            showing([&] { QTest::mouseClick(list()->wordList()->viewport(), Qt::ForwardButton); }));
         expectShown(second, DictionaryMode::Synonyms);
         QVERIFY(!m_frame->commandAction(ui::kCmdForward)->isEnabled());
-        QVERIFY(showing([&] { QTest::mouseClick(list()->wordList()->viewport(), Qt::BackButton); }));
+        QVERIFY(
+            showing([&] { QTest::mouseClick(list()->wordList()->viewport(), Qt::BackButton); }));
         expectShown(first, DictionaryMode::Synonyms);
         QVERIFY(showing([&] { QTest::keyClick(m_frame, Qt::Key_Left, Qt::AltModifier); }));
         expectShown(first, DictionaryMode::Paradigm);
@@ -252,9 +252,11 @@ private slots:
         QVERIFY(view);
         QStringList texts;
         for (QAction* a : view->actions()) texts << a->text();
-        QVERIFY2(texts.contains(QStringLiteral("Назад")) && texts.contains(QStringLiteral("Вперед")),
-                 qPrintable(texts.join(QStringLiteral("|"))));
-        QCOMPARE(m_frame->commandAction(ui::kCmdBack)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
+        QVERIFY2(
+            texts.contains(QStringLiteral("Назад")) && texts.contains(QStringLiteral("Вперед")),
+            qPrintable(texts.join(QStringLiteral("|"))));
+        QCOMPARE(m_frame->commandAction(ui::kCmdBack)->shortcut(),
+                 QKeySequence(Qt::ALT | Qt::Key_Left));
         QCOMPARE(m_frame->commandAction(ui::kCmdForward)->shortcut(),
                  QKeySequence(Qt::ALT | Qt::Key_Right));
         m_frame->menuBar()->setActiveAction(menus.value(1));
@@ -266,7 +268,8 @@ private slots:
 
 int main(int argc, char** argv) {
     privateHome(appTestDir("app_word_aids_test"));
-    setenv("XDG_CACHE_HOME", (std::string(ORVELIA_TEST_TMP) + "/app_word_aids_test/home/.cache").c_str(), 1);
+    setenv("XDG_CACHE_HOME",
+           (std::string(ORVELIA_TEST_TMP) + "/app_word_aids_test/home/.cache").c_str(), 1);
     kelmar::app::PrepareWebEngine();
     kelmar::app::CKelmarApp app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

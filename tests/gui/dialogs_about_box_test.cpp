@@ -26,15 +26,16 @@ private slots:
             QCOMPARE(box->objectName(), QStringLiteral("aboutBox"));
             const QStringList texts{QString::fromUtf8("\"Орвелія\""),
                                     QString::fromUtf8("Версія 1.00")};
-            for (const QString& name : {QStringLiteral("aboutTitle"), QStringLiteral("aboutVersion")}) {
+            for (const QString& name :
+                 {QStringLiteral("aboutTitle"), QStringLiteral("aboutVersion")}) {
                 auto* label = box->findChild<QLabel*>(name);
                 QVERIFY2(label, qPrintable(name));
                 QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
                 QVERIFY(texts.contains(a->text(QAccessible::Name)));
             }
-            for (QObject* reader : {static_cast<QObject*>(box),
-                                    static_cast<QObject*>(box->findChild<QPushButton*>(
-                                        QStringLiteral("aboutOk")))}) {
+            for (QObject* reader :
+                 {static_cast<QObject*>(box),
+                  static_cast<QObject*>(box->findChild<QPushButton*>(QStringLiteral("aboutOk")))}) {
                 QAccessibleInterface* a = QAccessible::queryAccessibleInterface(reader);
                 QVERIFY(a);
                 for (const QString& text : texts)

@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -209,11 +209,10 @@ private slots:
                                                          QStyle::SC_ComboBoxEditField, box);
         for (int i = 0; i < box->count(); ++i) {
             const int advance = box->fontMetrics().horizontalAdvance(box->itemText(i));
-            QVERIFY2(field.width() >= advance,
-                     qPrintable(QStringLiteral("%1: %2 < %3")
-                                    .arg(box->itemText(i))
-                                    .arg(field.width())
-                                    .arg(advance)));
+            QVERIFY2(field.width() >= advance, qPrintable(QStringLiteral("%1: %2 < %3")
+                                                              .arg(box->itemText(i))
+                                                              .arg(field.width())
+                                                              .arg(advance)));
         }
         // The wider box still lies inside the dialog, beside the size box's column.
         QVERIFY(box->geometry().right() < dialog.width());

@@ -6,10 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/support/platform_fakes.h"
 #include "platform/posix_services.h"
 #include "setup/launcher.h"
 #include "setup/message_dialog.h"
+#include "tests/support/platform_fakes.h"
 
 using namespace kelmar;
 using namespace kelmar::setup;

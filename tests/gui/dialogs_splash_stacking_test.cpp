@@ -15,7 +15,8 @@ namespace {
 // announces them.
 QList<WId> stacking() {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     if (!xprop.waitForFinished(30000)) return {};
     QList<WId> ids;
     const QString text = QString::fromLatin1(xprop.readAllStandardOutput());
@@ -54,14 +55,13 @@ private slots:
         frame.show();  // start-up's step that shows the frame
         QVERIFY(QTest::qWaitForWindowExposed(&frame, 30000));
         QTRY_VERIFY2_WITH_TIMEOUT(splashAbove(frame, *splash),
-                                  "the splash is not above the frame in the stacking order",
-                                  30000);
+                                  "the splash is not above the frame in the stacking order", 30000);
         // The frame taking the focus does not bring it over the splash.
         frame.activateWindow();
         frame.raise();
-        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activeWindow() == &frame ||
-                                      QApplication::activeWindow() == splash,
-                                  "the frame did not become active", 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            QApplication::activeWindow() == &frame || QApplication::activeWindow() == splash,
+            "the frame did not become active", 30000);
         QTest::qWait(200);  // what the window manager does with the raise, it has done by now
         QVERIFY2(splashAbove(frame, *splash), "the frame was raised over the splash");
         HideSplash();

@@ -4,16 +4,16 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <memory>
 
 #include "index/word_list_pane.h"
-#include "ui/page_scheme.h"
 #include "tests/gui/page_script.h"
 #include "tests/gui/ui_fixture.h"
 #include "ui/kelmar_view.h"
+#include "ui/page_scheme.h"
 #include "ui/wait_cursor.h"
 
 using kelmar::render::DictionaryMode;
@@ -95,7 +95,9 @@ private slots:
         // Rows past the seven words repeat the last, so the list can scroll.
         // дім's synonyms hold a reference to an article no headword has.
         std::vector<kelmar::testing::UiWord> words = kelmar::testing::sampleWords();
-        words[5].synonymHtml = "<p>оселя, хата<!--\x07" "9999--></p>";
+        words[5].synonymHtml =
+            "<p>оселя, хата<!--\x07"
+            "9999--></p>";
         m_world = std::make_unique<UiWorld>("ui_article_view_test", 60, std::move(words));
         kelmar::testing::writeFile(m_world->cdRoot + "k.htm",
                                    "<html><body><p id=\"start\">Початок</p></body></html>");
@@ -224,8 +226,7 @@ private slots:
                      .toString()
                      .contains(QStringLiteral("хата")));
         QVERIFY(m_world->errors.empty());
-        QVERIFY(showAndWait(
-            [this] { m_pane->onDictionaryCommand(kelmar::ui::kCommandParadigm); }));
+        QVERIFY(showAndWait([this] { m_pane->onDictionaryCommand(kelmar::ui::kCommandParadigm); }));
     }
 
     // Each level a navigation came with goes off exactly once, whether its
@@ -251,7 +252,8 @@ private slots:
             if (kind == QStringLiteral("page")) {
                 path = m_world->pages.NextPageFile();
                 auto writer = m_world->pages.create();
-                writer.write(std::string(kelmar::render::kPageHead) + "<p>сторінка</p></body></html>");
+                writer.write(std::string(kelmar::render::kPageHead) +
+                             "<p>сторінка</p></body></html>");
                 writer.close();
             } else {
                 path = m_world->dir + "no-such-page.tmp";
@@ -299,7 +301,8 @@ private slots:
                 return true;
               }
               return false;
-            })())")).toBool());
+            })())"))
+                    .toBool());
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QTest::keyClick(target, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
@@ -326,7 +329,8 @@ private slots:
                 return true;
               }
               return false;
-            })())")).toBool());
+            })())"))
+                    .toBool());
         QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedText(), QStringLiteral("азбука"), 60000);
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QStringList texts;
@@ -351,7 +355,8 @@ private slots:
             (function () {
               var r = window.getSelection().getRangeAt(0).getBoundingClientRect();
               return [r.left + r.width / 2, r.top + r.height / 2];
-            })())")).toList();
+            })())"))
+                                    .toList();
         QCOMPARE(xy.size(), 2);
         const QPointF at(xy[0].toDouble(), xy[1].toDouble());
         QWidget* target = m_view->focusProxy();

@@ -108,10 +108,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
         // The search lands on сьомий itself: only сім gets a line.
-        QTest::newRow("shared form") << QStringLiteral("сьома")
-                                     << QStringList{QStringLiteral("сім — орудний")};
-        QTest::newRow("verb form") << QStringLiteral("ходять")
-                                   << QStringList{QStringLiteral("ходи́ти — ТЕПЕРІШНІЙ ЧАС, 3 особа, множина")};
+        QTest::newRow("shared form")
+            << QStringLiteral("сьома") << QStringList{QStringLiteral("сім — орудний")};
+        QTest::newRow("verb form")
+            << QStringLiteral("ходять")
+            << QStringList{QStringLiteral("ходи́ти — ТЕПЕРІШНІЙ ЧАС, 3 особа, множина")};
         QTest::newRow("homonyms") << QStringLiteral("косою")
                                   << QStringList{QStringLiteral("коса́ 1 — орудний, однина"),
                                                  QStringLiteral("коса́ 2 — орудний, однина")};

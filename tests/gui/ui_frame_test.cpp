@@ -50,8 +50,8 @@ private slots:
     // round it) looks different with the focus than without it.
     void focusIsVisibleOnEveryControl_data() {
         QTest::addColumn<QString>("control");
-        for (const char* name : {"searchBox", "searchButton", "alphabetTree", "wordList",
-                                 "articleView"})
+        for (const char* name :
+             {"searchBox", "searchButton", "alphabetTree", "wordList", "articleView"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void focusIsVisibleOnEveryControl() {
@@ -110,7 +110,8 @@ private slots:
         popup->hide();
         const int frame = popup->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, popup);
         // Not on the frame's outer row, and something of it drawn.
-        QVERIFY2(line.top() > frame, qPrintable(QStringLiteral("separator at y %1").arg(line.top())));
+        QVERIFY2(line.top() > frame,
+                 qPrintable(QStringLiteral("separator at y %1").arg(line.top())));
         const int x = image.width() / 2;
         const QRgb background = image.pixel(x, line.bottom() + 1);
         bool drawn = false;

@@ -135,8 +135,8 @@ private slots:
             QCOMPARE(raw.familyName(), QLatin1String(fc.face));
             for (const char32_t c : text.toUcs4())
                 if (c != U' ')
-                    QVERIFY2(raw.supportsCharacter(c),
-                             qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+                    QVERIFY2(raw.supportsCharacter(c), qPrintable(QStringLiteral("U+%1").arg(
+                                                           uint(c), 4, 16, QLatin1Char('0'))));
         }
         fonts.remove(program + "arial_ep.ttf");
     }

@@ -7,8 +7,8 @@
 
 #include "index/search_bar.h"
 #include "index/word_list_pane.h"
-#include "tests/support/platform_fakes.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/platform_fakes.h"
 
 using kelmar::testing::UiWord;
 using kelmar::testing::UiWorld;
@@ -148,8 +148,10 @@ private slots:
     void composedLetters_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
-        QTest::newRow("i diaeresis") << QString::fromUtf8("\u0456\u0308\u0430") << QStringLiteral("їа");
-        QTest::newRow("capital i diaeresis") << QString::fromUtf8("\u0406\u0308\u0431") << QStringLiteral("їб");
+        QTest::newRow("i diaeresis")
+            << QString::fromUtf8("\u0456\u0308\u0430") << QStringLiteral("їа");
+        QTest::newRow("capital i diaeresis")
+            << QString::fromUtf8("\u0406\u0308\u0431") << QStringLiteral("їб");
         QTest::newRow("short i") << QString::fromUtf8("\u0438\u0306\u043e") << QStringLiteral("йо");
         QTest::newRow("io") << QString::fromUtf8("\u0435\u0308\u0436") << QStringLiteral("жа");
     }
@@ -225,7 +227,8 @@ private slots:
         QTest::newRow("letters past 32767 characters")
             << filler + QStringLiteral("ґава") << QStringLiteral("ґб");
         QTest::newRow("more letters than the code holds")
-            << QStringLiteral("жи").repeated(60) + filler + QStringLiteral("я") << QStringLiteral("жі");
+            << QStringLiteral("жи").repeated(60) + filler + QStringLiteral("я")
+            << QStringLiteral("жі");
     }
     void longPastedTextIsSearchedWhole() {
         QFETCH(QString, text);

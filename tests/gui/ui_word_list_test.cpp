@@ -321,9 +321,9 @@ private slots:
         QVERIFY(index.Open(program, kelmar::index::IndexFiles::Locking::Shared));
         kelmar::render::LookupRoad road(index, kelmar::db::Records(), m_world->pages);
         std::vector<std::string> reports;
-        kelmar::ui::HeadwordModel model(
-            index, road, m_world->mode,
-            [&](const std::exception& e) { reports.emplace_back(e.what()); });
+        kelmar::ui::HeadwordModel model(index, road, m_world->mode, [&](const std::exception& e) {
+            reports.emplace_back(e.what());
+        });
         model.setRows(index.rowCount());
         for (int paint = 0; paint < 3; ++paint) {
             for (int row = 0; row < 20; ++row) {

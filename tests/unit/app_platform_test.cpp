@@ -2,8 +2,8 @@
 // the mounts parser and drive list, the private temporary directory, the
 // named semaphore, process spawning; and the program-directory rule.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -112,7 +112,7 @@ TEST(Mounts, ParsesAndClassifies) {
     const std::vector<MountEntry> mounts = ParseMounts(text);
     ASSERT_EQ(mounts.size(), 10u);
     EXPECT_EQ(mounts[4].mountPoint, "/mnt/My Disc");
-    EXPECT_EQ(mounts[8].mountPoint, "/media/Disc ");   // an escape ending the field
+    EXPECT_EQ(mounts[8].mountPoint, "/media/Disc ");     // an escape ending the field
     EXPECT_EQ(mounts[9].mountPoint, "/media/a\\b\\04");  // a cut one stays as it is
     const std::vector<MountEntry> known(mounts.begin(), mounts.begin() + 8);
 
@@ -263,8 +263,10 @@ TEST(TempDir, ThePlatformGivesThePagesTheirFolder) {
     const std::string saved = previous ? previous : "";
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const std::string got = kelmar::platform::PosixTempDirectory().path();
-    if (previous) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (previous)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(got, (runtime / "kelmar-pages").string() + "/");
 }
 

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "core/cp1251.h"
-#include "render/page_text.h"
 #include "form_sample_fixture.h"
+#include "render/page_text.h"
 
 namespace kelmar::testing {
 namespace {
@@ -107,7 +107,8 @@ TEST_F(ArticleWordsSample, AUnitWithoutItsArticleHasNoPlace) {
     const std::vector<index::ArticleHit> all = words.Find(forms, "рука");
     std::vector<index::ArticleHit> ofRuka;
     for (const index::ArticleHit& hit : all)
-        if (hit.dictionary == Dictionary::Phraseology && hit.row == all.front().row) ofRuka.push_back(hit);
+        if (hit.dictionary == Dictionary::Phraseology && hit.row == all.front().row)
+            ofRuka.push_back(hit);
     ASSERT_GE(ofRuka.size(), 2u);
     EXPECT_EQ(ofRuka[0].place, 0);
     EXPECT_EQ(ofRuka[1].place, 1);

@@ -223,10 +223,10 @@ TEST_F(RecordSetsTest, AnAbandonedPageClosesWhatItOpened) {
     EXPECT_FALSE(r.CFras.IsOpen());
     EXPECT_FALSE(r.CAntonim.IsOpen());
     // A renderer's own failure leaves them closed too.
-    EXPECT_THROW(db::ForEachRelationArticle(
-                     r, db::Relation::Synonyms, 100,
-                     [](db::StoredArticle) { throw std::runtime_error("page"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        db::ForEachRelationArticle(r, db::Relation::Synonyms, 100,
+                                   [](db::StoredArticle) { throw std::runtime_error("page"); }),
+        std::runtime_error);
     EXPECT_FALSE(r.CAntCross.IsOpen());
     EXPECT_FALSE(r.CAntonim.IsOpen());
     // The next page works as before.

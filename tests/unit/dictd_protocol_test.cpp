@@ -76,14 +76,17 @@ TEST(DictSession, AnswersEachRequestByTheProtocol) {
     const Case cases[] = {
         {"define_stuffs_dots", "DEFINE words ok\r\n", kOkArticle},
         {"define_lower_case_command_and_bare_lf", "define words кіт\n",
-         "150 1 definitions retrieved\r\n151 \"кіт\" words \"Слова\"\r\nкіт — тварина\r\n.\r\n250 ok\r\n"},
+         "150 1 definitions retrieved\r\n151 \"кіт\" words \"Слова\"\r\nкіт — тварина\r\n.\r\n250 "
+         "ok\r\n"},
         {"define_every_database", "DEFINE * both\r\n",
          "150 2 definitions retrieved\r\n151 \"both\" words \"Слова\"\r\nin words\r\n.\r\n"
          "151 \"both\" other \"Інші\"\r\nin other\r\n.\r\n250 ok\r\n"},
         {"define_first_database_that_has_it", "DEFINE ! both\r\n",
-         "150 1 definitions retrieved\r\n151 \"both\" words \"Слова\"\r\nin words\r\n.\r\n250 ok\r\n"},
+         "150 1 definitions retrieved\r\n151 \"both\" words \"Слова\"\r\nin words\r\n.\r\n250 "
+         "ok\r\n"},
         {"define_first_skips_databases_without", "DEFINE ! only\r\n",
-         "150 1 definitions retrieved\r\n151 \"only\" other \"Інші\"\r\nonly in other\r\n.\r\n250 ok\r\n"},
+         "150 1 definitions retrieved\r\n151 \"only\" other \"Інші\"\r\nonly in other\r\n.\r\n250 "
+         "ok\r\n"},
         {"define_unknown_database", "DEFINE nosuch ok\r\n", kInvalidDatabase},
         {"define_no_match", "DEFINE words nothing\r\n", "552 no match\r\n"},
         {"define_without_word", "DEFINE words\r\n", "501 syntax error, illegal parameters\r\n"},
@@ -122,8 +125,10 @@ TEST(DictSession, AnswersEachRequestByTheProtocol) {
         {"option_unknown", "OPTION COLOUR\r\n", "503 command parameter not implemented\r\n"},
         {"auth", "AUTH user secret\r\n", "502 command not implemented\r\n"},
         {"wrong_command_keeps_connection", "FETCH ok\r\nSTATUS\r\n",
-         "500 syntax error, command not recognized\r\n210 status [requests on this connection: 2]\r\n"},
-        {"blank_lines_ignored", "\r\n   \r\nSTATUS\r\n", "210 status [requests on this connection: 1]\r\n"},
+         "500 syntax error, command not recognized\r\n210 status [requests on this connection: "
+         "2]\r\n"},
+        {"blank_lines_ignored", "\r\n   \r\nSTATUS\r\n",
+         "210 status [requests on this connection: 1]\r\n"},
         {"quit", "QUIT\r\nSTATUS\r\n", "221 bye\r\n", true},
         {"unreadable_data_ends_the_session", "DEFINE words unreadable\r\nSTATUS\r\n",
          "420 server temporarily unavailable\r\n", true},
@@ -183,8 +188,9 @@ TEST(DictSession, EndsAfterItsRequestCap) {
     DictSession session(backend, limits, "");
     session.receive("STATUS\r\nSTATUS\r\nSTATUS\r\nSTATUS\r\nSTATUS\r\n");
     const std::string reply = session.answerAll();
-    EXPECT_TRUE(reply.ends_with("210 status [requests on this connection: 3]\r\n"
-                                "420 too many requests on one connection\r\n"))
+    EXPECT_TRUE(
+        reply.ends_with("210 status [requests on this connection: 3]\r\n"
+                        "420 too many requests on one connection\r\n"))
         << reply;
     EXPECT_TRUE(session.closed());
 }
@@ -215,7 +221,8 @@ TEST(DictProtocol, SplitsRequestsIntoWords) {
     };
     const Split cases[] = {
         {"blanks", " DEFINE \t db  word ", std::vector<std::string>{"DEFINE", "db", "word"}},
-        {"double_quotes", "MATCH db . \"two words\"", std::vector<std::string>{"MATCH", "db", ".", "two words"}},
+        {"double_quotes", "MATCH db . \"two words\"",
+         std::vector<std::string>{"MATCH", "db", ".", "two words"}},
         {"single_quotes", "'a \"b\"'", std::vector<std::string>{"a \"b\""}},
         {"escaped_quote", "\"a\\\"b\"", std::vector<std::string>{"a\"b"}},
         {"escaped_blank", "a\\ b", std::vector<std::string>{"a b"}},
@@ -232,10 +239,10 @@ TEST(DictProtocol, SplitsRequestsIntoWords) {
 
 TEST(DictProtocol, TellsUtf8FromOtherBytes) {
     EXPECT_TRUE(IsUtf8("дітьми ꙮ 😀"));
-    EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // a surrogate
-    EXPECT_FALSE(IsUtf8("\xE0\x80\xAF"));  // overlong
+    EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));      // a surrogate
+    EXPECT_FALSE(IsUtf8("\xE0\x80\xAF"));      // overlong
     EXPECT_FALSE(IsUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_FALSE(IsUtf8("\xD0"));  // cut short
+    EXPECT_FALSE(IsUtf8("\xD0"));              // cut short
 }
 
 // The sample dictionary's databases, as the server answers from them.
@@ -300,7 +307,8 @@ TEST_F(RoadOnSample, MatchesByEachStrategy) {
     };
     for (const Strat& c : nearest) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> found = s_backend->match(0, strategy(c.strategy), c.word, 100);
+        const std::vector<std::string> found =
+            s_backend->match(0, strategy(c.strategy), c.word, 100);
         ASSERT_FALSE(found.empty());
         EXPECT_EQ(found.front(), c.words.front());
     }

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Json, ::testing::ValuesIn(kJsonCases),
 TEST(Limit, IsACountOfAtLeastOne) {
     EXPECT_EQ(ParseLimit("1"), 1);
     EXPECT_EQ(ParseLimit("250"), 250);
-    for (const char* wrong : {"0", "-1", "", "x", "3x", " 3"}) EXPECT_FALSE(ParseLimit(wrong)) << wrong;
+    for (const char* wrong : {"0", "-1", "", "x", "3x", " 3"})
+        EXPECT_FALSE(ParseLimit(wrong)) << wrong;
 }
 
 }  // namespace

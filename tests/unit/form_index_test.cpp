@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <set>
@@ -19,9 +19,9 @@
 #include "core/cp1251.h"
 #include "core/errors.h"
 #include "db/data_source.h"
+#include "form_sample_fixture.h"
 #include "index/form_index_format.h"
 #include "index/index_files.h"
-#include "form_sample_fixture.h"
 #include "render/lookup_road.h"
 
 namespace kelmar::testing {
@@ -45,8 +45,7 @@ protected:
     // "headword — cell" lines of a typed form, headwords without stress marks.
     static std::set<std::string> linesOf(const FormIndex& fi, const std::string& utf8) {
         std::set<std::string> lines;
-        for (const index::FormHit& hit :
-             fi.Find(render::SearchCode(cp1251::FromUtf8(utf8)))) {
+        for (const index::FormHit& hit : fi.Find(render::SearchCode(cp1251::FromUtf8(utf8)))) {
             const auto word = fi.Headword(hit.row);
             std::string text = word->text;
             std::erase(text, '"');
@@ -74,14 +73,11 @@ const FormCase kFormCases[] = {
      "доброго",
      {"добрий — знахідний, чол. р.", "добрий — родовий, чол. р.", "добрий — родовий, сер. р."}},
     {"stress_and_case_blind", "МА́ТІР", {"мати — знахідний, однина"}},
-    {"shared_by_two_headwords",
-     "сьома",
-     {"сьомий — називний, жін. р.", "сім — орудний"}},
+    {"shared_by_two_headwords", "сьома", {"сьомий — називний, жін. р.", "сім — орудний"}},
     // A form that is another headword: the indeclinable headword is a form too.
-    {"equal_to_another_headword",
-     "чому",
-     {"що — давальний", "що — місцевий", "чому — прислівник"}},
-    {"noun_footnote", "ноги",
+    {"equal_to_another_headword", "чому", {"що — давальний", "що — місцевий", "чому — прислівник"}},
+    {"noun_footnote",
+     "ноги",
      {"нога — родовий, однина", "нога — називний, множина", "нога — знахідний, множина",
       "нога — кличний, множина", "нога — дві, три, чотири"}},
     {"surname_footnote", "Казлаускене", {"Казлаускас — жіноче прізвище, в усіх відмінках"}},
@@ -144,13 +140,13 @@ TEST_F(FormIndexSample, EveryKeyOfTheFileIsFound) {
     };
     for (std::uint32_t k = 0; k < h.keyCount; ++k) {
         const auto a = key(k), b = key(k + 1);
-        const std::string code =
-            digits(std::string_view(bytes).substr(h.poolOffset + a.poolOffset, b.poolOffset - a.poolOffset));
+        const std::string code = digits(std::string_view(bytes).substr(
+            h.poolOffset + a.poolOffset, b.poolOffset - a.poolOffset));
         ASSERT_EQ(forms.Find(code).size(), b.firstEntry - a.firstEntry) << k;
         // Followed by a zero, it sorts between this key and the next.
         ASSERT_TRUE(forms.Find(code + "00").empty()) << k;
     }
-    EXPECT_TRUE(forms.Find("00").empty());  // before the first key
+    EXPECT_TRUE(forms.Find("00").empty());    // before the first key
     EXPECT_TRUE(forms.Find("3434").empty());  // past the last
 }
 
@@ -175,8 +171,8 @@ TEST_F(FormIndexSample, TheCacheFolder) {
     EXPECT_EQ(cachePath().rfind((root / "cache").string() + "/Zentari/Tavena/forms-", 0), 0u);
     EXPECT_NE(index::FormIndexCachePath("/other/tavena.mdb"), cachePath());
     setenv("XDG_CACHE_HOME", "", 1);
-    EXPECT_EQ(index::FormIndexCachePath(database()).rfind(
-                  (root / "home").string() + "/.cache/Zentari/Tavena/forms-", 0),
+    EXPECT_EQ(index::FormIndexCachePath(database())
+                  .rfind((root / "home").string() + "/.cache/Zentari/Tavena/forms-", 0),
               0u);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
 }
@@ -397,7 +393,8 @@ TEST_F(FormIndexSample, ADatabaseTouchedByOneNanosecondMakesItStale) {
     times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
     if (times[1].tv_nsec == 0) ++times[1].tv_sec;
     ASSERT_EQ(::utimensat(AT_FDCWD, database().c_str(), times, 0), 0);
-    const index::FormIndexSource now = index::DescribeFormIndexSource(database(), ORVELIA_PROGRAM_DIR);
+    const index::FormIndexSource now =
+        index::DescribeFormIndexSource(database(), ORVELIA_PROGRAM_DIR);
     FormIndex fi;
     EXPECT_EQ(fi.Open(cachePath(), now), FormIndex::OpenResult::Stale);
     const timespec back[2] = {st.st_atim, st.st_mtim};
@@ -443,9 +440,9 @@ TEST_F(FormIndexSample, RebuiltAfterTheDatabaseChanged) {
 
 TEST_F(FormIndexSample, AnUnwritableCacheFolderIsAFileError) {
     writeAll(root / "blocker", "x");
-    EXPECT_THROW(index::BuildFormIndex(source, files.rowCount(),
-                                       (root / "blocker" / "forms.idx").string()),
-                 FileError);
+    EXPECT_THROW(
+        index::BuildFormIndex(source, files.rowCount(), (root / "blocker" / "forms.idx").string()),
+        FileError);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The StarDict writer: StarDict's order of words, dictzip's chunks read back
 // by zlib and by the real dictzip, and the files read back as a reader does.
+#include "tools/kelmar_lookup/stardict.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 
 #include "core/errors.h"
 #include "tests/e2e/bounded_child.h"
-#include "tools/kelmar_lookup/stardict.h"
 
 namespace kelmar::lookup {
 namespace {
@@ -33,7 +34,8 @@ std::uint32_t little16(const std::string& s, std::size_t at) {
 }
 std::uint32_t big32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
@@ -68,7 +70,7 @@ TEST(StarDictOrder, ComparesAsciiLettersWithoutCaseThenBytes) {
         {"case_blind_first", "apple", "Banana"},
         {"then_bytes", "Apple", "apple"},
         {"shorter_first", "кос", "коса"},
-        {"cyrillic_by_bytes", "коса", "кіт"},   // о (D0 BE) before і (D1 96)
+        {"cyrillic_by_bytes", "коса", "кіт"},  // о (D0 BE) before і (D1 96)
         {"ascii_before_cyrillic", "zebra", "абетка"},
     };
     for (const Pair& p : before) {
@@ -113,15 +115,16 @@ TEST_F(StarDictFolder, DictzipChunksStandAloneAndTheRealDictzipReadsThem) {
 
     if (!fs::exists("/usr/bin/dictzip")) GTEST_SKIP() << "no dictzip";
     writeFile(root / "text.dz", dz);
-    const auto whole = kelmar::testing::RunBounded({"dictzip", "-d", "-c", (root / "text.dz").string()}, 60s);
+    const auto whole =
+        kelmar::testing::RunBounded({"dictzip", "-d", "-c", (root / "text.dz").string()}, 60s);
     EXPECT_EQ(whole.status, 0) << whole.err;
     EXPECT_TRUE(whole.out == data) << whole.out.size() << " bytes back of " << data.size();
     // A stretch across the second and third chunks, read by random access.
     const std::size_t start = 2 * kDictzipChunk - 100, length = 300;
-    const auto part = kelmar::testing::RunBounded(
-        {"dictzip", "-d", "-c", "-s", std::to_string(start), "-e", std::to_string(length),
-         (root / "text.dz").string()},
-        60s);
+    const auto part =
+        kelmar::testing::RunBounded({"dictzip", "-d", "-c", "-s", std::to_string(start), "-e",
+                                     std::to_string(length), (root / "text.dz").string()},
+                                    60s);
     EXPECT_EQ(part.status, 0) << part.err;
     EXPECT_EQ(part.out, data.substr(start, length));
 }
@@ -129,20 +132,23 @@ TEST_F(StarDictFolder, DictzipChunksStandAloneAndTheRealDictzipReadsThem) {
 TEST_F(StarDictFolder, EmptyTextIsStillAGzipFile) {
     // dictzip reads no file of no chunks (not even its own), gzip does.
     writeFile(root / "empty.gz", Dictzip(""));
-    const auto back = kelmar::testing::RunBounded({"gzip", "-d", "-c", (root / "empty.gz").string()}, 60s);
+    const auto back =
+        kelmar::testing::RunBounded({"gzip", "-d", "-c", (root / "empty.gz").string()}, 60s);
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, "");
 }
 
 TEST_F(StarDictFolder, NoArticlesIsAnErrorAndLeavesNothing) {
-    EXPECT_THROW(WriteStarDict(root.string(), "book", "Книга", {}, {{"косою", 1}}), kelmar::FileError);
+    EXPECT_THROW(WriteStarDict(root.string(), "book", "Книга", {}, {{"косою", 1}}),
+                 kelmar::FileError);
     EXPECT_TRUE(fs::is_empty(root));
 }
 
 TEST_F(StarDictFolder, FilesReadBackAsAReaderReadsThem) {
     const std::vector<StarDictArticle> articles = {
-        {"коса", "коса́ 1: волосся", 807}, {"Alpha", "A", 1},      {"коса", "коса́ 2: знаряддя", 806},
-        {"alpha", "a", 2},                 {"дитина", "дити́на", 5},
+        {"коса", "коса́ 1: волосся", 807},  {"Alpha", "A", 1},
+        {"коса", "коса́ 2: знаряддя", 806}, {"alpha", "a", 2},
+        {"дитина", "дити́на", 5},
     };
     const std::vector<StarDictForm> forms = {
         {"косою", 807}, {"косою", 806}, {"коса", 807}, {"дітьми", 5}, {"ніщо", 999},
@@ -154,7 +160,8 @@ TEST_F(StarDictFolder, FilesReadBackAsAReaderReadsThem) {
     std::string dict;
     {
         writeFile(root / "copy.dz", dz);
-        const auto back = kelmar::testing::RunBounded({"dictzip", "-d", "-c", (root / "copy.dz").string()}, 60s);
+        const auto back =
+            kelmar::testing::RunBounded({"dictzip", "-d", "-c", (root / "copy.dz").string()}, 60s);
         ASSERT_EQ(back.status, 0) << back.err;
         dict = back.out;
         fs::remove(root / "copy.dz");
@@ -170,7 +177,9 @@ TEST_F(StarDictFolder, FilesReadBackAsAReaderReadsThem) {
         at = end + 9;
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Alpha", "A"}, {"alpha", "a"}, {"дитина", "дити́на"},
+        {"Alpha", "A"},
+        {"alpha", "a"},
+        {"дитина", "дити́на"},
         {"коса", "коса́ 1: волосся\n\nкоса́ 2: знаряддя"},
     };
     EXPECT_EQ(entries, expected);
@@ -186,7 +195,8 @@ TEST_F(StarDictFolder, FilesReadBackAsAReaderReadsThem) {
     }
     // One form for the one entry of both homonyms; the word itself and a
     // form of no entry left out.
-    const std::vector<std::pair<std::string, std::uint32_t>> expectedSyn = {{"дітьми", 2}, {"косою", 3}};
+    const std::vector<std::pair<std::string, std::uint32_t>> expectedSyn = {{"дітьми", 2},
+                                                                            {"косою", 3}};
     EXPECT_EQ(synonyms, expectedSyn);
 
     EXPECT_EQ(readFile(root / "book.ifo"),

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/cp1251.h"
-#include "render/page_text.h"
 #include "form_sample_fixture.h"
+#include "render/page_text.h"
 
 namespace kelmar::testing {
 namespace {
@@ -18,9 +18,9 @@ using index::Suggester;
 
 // Headwords as they are stored: Windows-1251, the stress as a double quote.
 std::vector<Suggester::Entry> smallList() {
-    const char* words[] = {"ру\"ка",     "рі\"ка",     "ру\"чка",    "обо\"в'язок", "сім'я\"",
-                           "ім'я\"",     "інтерне\"т", "їжачо\"к",   "бу\"дь-який", "ґа\"нок",
-                           "ана\"нас",   "а\"нна",     "ге\"ній",    "кі\"т",       "кі\"т"};
+    const char* words[] = {"ру\"ка",   "рі\"ка",     "ру\"чка",  "обо\"в'язок", "сім'я\"",
+                           "ім'я\"",   "інтерне\"т", "їжачо\"к", "бу\"дь-який", "ґа\"нок",
+                           "ана\"нас", "а\"нна",     "ге\"ній",  "кі\"т",       "кі\"т"};
     std::vector<Suggester::Entry> list;
     int row = 0;
     for (const char* w : words) list.push_back({cp1251::FromUtf8(w), row++});
@@ -124,8 +124,10 @@ TEST_P(HeadwordCases, Found) {
     const HeadwordCase& c = GetParam();
     const Suggester suggester(smallList());
     const std::optional<int> row = suggester.FindHeadword(c.typed);
-    if (c.row < 0) EXPECT_FALSE(row);
-    else EXPECT_EQ(row, c.row);
+    if (c.row < 0)
+        EXPECT_FALSE(row);
+    else
+        EXPECT_EQ(row, c.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Small, HeadwordCases, ::testing::ValuesIn(kHeadwordCases),

@@ -1,7 +1,7 @@
 // Back and Forward over the run's history of pages.
-#include "ui/history.h"
-
 #include <gtest/gtest.h>
+
+#include "ui/history.h"
 
 namespace kelmar::testing {
 namespace {

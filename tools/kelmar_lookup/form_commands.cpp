@@ -123,8 +123,9 @@ public:
         if (m_fd < 0) return;
         constexpr int kWidth = 30;
         const int filled = percent * kWidth / 100;
-        std::string line = "\r\xD0\x9F\xD0\xBE\xD0\xBA\xD0\xB0\xD0\xB6\xD1\x87\xD0\xB8\xD0\xBA "
-                           "\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC [";  // "Покажчик форм ["
+        std::string line =
+            "\r\xD0\x9F\xD0\xBE\xD0\xBA\xD0\xB0\xD0\xB6\xD1\x87\xD0\xB8\xD0\xBA "
+            "\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC [";  // "Покажчик форм ["
         line.append(static_cast<std::size_t>(filled), '#');
         line.append(static_cast<std::size_t>(kWidth - filled), ' ');
         line += "] " + std::to_string(percent) + " %";
@@ -135,7 +136,9 @@ public:
     }
 
 private:
-    void put(const std::string& s) { [[maybe_unused]] ssize_t n = ::write(m_fd, s.data(), s.size()); }
+    void put(const std::string& s) {
+        [[maybe_unused]] ssize_t n = ::write(m_fd, s.data(), s.size());
+    }
     int m_fd;
 };
 
@@ -181,7 +184,8 @@ std::optional<long> ParseLimit(const std::string& value) {
 
 std::optional<std::string> CheckFormOptions(const FormOptions& o) {
     if (o.form && o.list) return "give either --form or --list";
-    if (!o.active() && (o.json || o.limit >= 0)) return "--json and --limit go with --form or --list";
+    if (!o.active() && (o.json || o.limit >= 0))
+        return "--json and --limit go with --form or --list";
     return std::nullopt;
 }
 

@@ -20,8 +20,8 @@
 #include "core/text_input.h"
 #include "db/data_source.h"
 #include "db/record_types.h"
-#include "index/form_index.h"
 #include "index/article_words.h"
+#include "index/form_index.h"
 #include "index/index_files.h"
 #include "index/suggestions.h"
 #include "render/lookup_road.h"
@@ -102,10 +102,14 @@ DictionaryMode parseDictionary(const std::string& value) {
 // The dictionaries whose articles the word index covers.
 std::optional<kelmar::index::Dictionary> articleDictionary(DictionaryMode mode) {
     switch (mode) {
-        case DictionaryMode::Phraseology: return kelmar::index::Dictionary::Phraseology;
-        case DictionaryMode::Synonyms: return kelmar::index::Dictionary::Synonyms;
-        case DictionaryMode::Antonyms: return kelmar::index::Dictionary::Antonyms;
-        default: return std::nullopt;
+        case DictionaryMode::Phraseology:
+            return kelmar::index::Dictionary::Phraseology;
+        case DictionaryMode::Synonyms:
+            return kelmar::index::Dictionary::Synonyms;
+        case DictionaryMode::Antonyms:
+            return kelmar::index::Dictionary::Antonyms;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -366,8 +370,8 @@ int answerInArticles(const Options& o, Session& session, Output& out) {
     kelmar::lookup::OpenArticleWords(words, forms, session.database(), session.programDir());
     std::ostringstream text;
     const int code = kelmar::lookup::RunInArticles(
-        *o.inArticles, o.dictGiven ? articleDictionary(o.mode) : std::nullopt, o.forms.json,
-        forms, words, text);
+        *o.inArticles, o.dictGiven ? articleDictionary(o.mode) : std::nullopt, o.forms.json, forms,
+        words, text);
     out.write(text.str());
     return code;
 }
@@ -391,12 +395,12 @@ void exportStarDict(const Options& o, Session& session, Output& out) {
     const Book& book = *std::find_if(std::begin(kBooks), std::end(kBooks),
                                      [&](const Book& b) { return b.mode == o.mode; });
     if (o.mode == DictionaryMode::Paradigm) session.openParadigmSets();
-    const auto articles = lookup::CollectArticles(
-        session.index(), book.articles ? &*book.articles : nullptr,
-        [&](int row) { return session.page(row, o.mode); });
-    const lookup::StarDictWritten written =
-        lookup::WriteStarDict(o.stardict, std::string("orvelia-") + book.name,
-                              std::string("Орвелія: ") + book.title, articles, lookup::ParadigmForms());
+    const auto articles =
+        lookup::CollectArticles(session.index(), book.articles ? &*book.articles : nullptr,
+                                [&](int row) { return session.page(row, o.mode); });
+    const lookup::StarDictWritten written = lookup::WriteStarDict(
+        o.stardict, std::string("orvelia-") + book.name, std::string("Орвелія: ") + book.title,
+        articles, lookup::ParadigmForms());
     out.write(written.ifoPath + ": " + std::to_string(written.words) + " words, " +
               std::to_string(written.forms) + " forms\n");
 }
@@ -438,7 +442,8 @@ int main(int argc, char** argv) {
             std::cout << kUsage << kelmar::lookup::kFormUsage;
             return 0;
         }
-        std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n' << kUsage << kelmar::lookup::kFormUsage;
+        std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n'
+                  << kUsage << kelmar::lookup::kFormUsage;
         return 2;
     } catch (const Failure& e) {
         std::cerr << "kelmar-lookup: " << oneLine(e.message) << '\n';

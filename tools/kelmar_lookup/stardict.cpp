@@ -74,7 +74,8 @@ int StarDictCompare(std::string_view a, std::string_view b) {
     const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int d = lower(static_cast<unsigned char>(a[i])) - lower(static_cast<unsigned char>(b[i]));
+        const int d =
+            lower(static_cast<unsigned char>(a[i])) - lower(static_cast<unsigned char>(b[i]));
         if (d != 0) return d;
     }
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -199,11 +200,11 @@ StarDictWritten WriteStarDict(const std::string& folder, const std::string& name
     writeFile(base + ".dict.dz", Dictzip(dict));
     writeFile(base + ".syn", syn);
     // The .ifo last: a reader finds the dictionary only once it is whole.
-    const std::string ifo = "StarDict's dict ifo file\nversion=2.4.2\nwordcount=" +
-                            std::to_string(words.size()) +
-                            "\nsynwordcount=" + std::to_string(synonyms.size()) +
-                            "\nidxfilesize=" + std::to_string(idx.size()) + "\nbookname=" + bookname +
-                            "\nsametypesequence=m\n";
+    const std::string ifo =
+        "StarDict's dict ifo file\nversion=2.4.2\nwordcount=" + std::to_string(words.size()) +
+        "\nsynwordcount=" + std::to_string(synonyms.size()) +
+        "\nidxfilesize=" + std::to_string(idx.size()) + "\nbookname=" + bookname +
+        "\nsametypesequence=m\n";
     writeFile(base + ".ifo", ifo);
     return {base + ".ifo", words.size(), synonyms.size()};
 }

@@ -157,9 +157,7 @@ std::string Quoted(std::string_view word) {
 DictSession::DictSession(DictBackend& backend, SessionLimits limits, std::string serverText)
     : m_backend(backend), m_limits(limits), m_serverText(std::move(serverText)) {}
 
-std::string DictSession::greeting() {
-    return "220 orvelia-dictd <mime> " + messageId() + "\r\n";
-}
+std::string DictSession::greeting() { return "220 orvelia-dictd <mime> " + messageId() + "\r\n"; }
 
 void DictSession::receive(std::string_view bytes) {
     if (!m_closed) m_input.append(bytes);
@@ -289,8 +287,8 @@ std::string DictSession::define(const std::vector<std::string>& w) {
     for (const std::size_t db : *order) {
         const std::vector<DictBackend::Definition> found = m_backend.define(db, w[2]);
         for (const DictBackend::Definition& d : found) {
-            body += "151 " + Quoted(d.word) + " " + dbs[db].name + " " + Quoted(dbs[db].description) +
-                    std::string(kCrlf) + textBlock(d.text);
+            body += "151 " + Quoted(d.word) + " " + dbs[db].name + " " +
+                    Quoted(dbs[db].description) + std::string(kCrlf) + textBlock(d.text);
             ++count;
         }
         if (firstOnly && !found.empty()) break;

@@ -2,7 +2,6 @@
 
 #include <QTcpSocket>
 #include <QTimer>
-
 #include <memory>
 
 namespace orvelia::dictd {
@@ -13,7 +12,9 @@ class DictConnection : public QObject {
 public:
     DictConnection(QTcpSocket* socket, DictBackend& backend, const ServerLimits& limits,
                    const std::string& serverText, QObject* parent)
-        : QObject(parent), m_socket(socket), m_session(backend, limits.session, serverText),
+        : QObject(parent),
+          m_socket(socket),
+          m_session(backend, limits.session, serverText),
           m_limits(limits) {
         m_socket->setParent(this);
         // Qt reads no more from the system than this while we hold back.

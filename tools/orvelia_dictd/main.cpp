@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -60,9 +59,11 @@ struct KnownOption {
 
 constexpr KnownOption kOptions[] = {
     {"--cd", [](Options& o, const std::string&, const std::string& v) { o.cd = v; }},
-    {"--program-dir", [](Options& o, const std::string&, const std::string& v) { o.programDir = v; }},
+    {"--program-dir",
+     [](Options& o, const std::string&, const std::string& v) { o.programDir = v; }},
     {"--listen", [](Options& o, const std::string&, const std::string& v) { o.listen = v; }},
-    {"--port", [](Options& o, const std::string& n, const std::string& v) { o.port = number(n, v, 0, 65535); }},
+    {"--port", [](Options& o, const std::string& n,
+                  const std::string& v) { o.port = number(n, v, 0, 65535); }},
     {"--max-connections",
      [](Options& o, const std::string& n, const std::string& v) {
          o.limits.maxConnections = static_cast<int>(number(n, v, 1, 10000));
@@ -75,8 +76,8 @@ constexpr KnownOption kOptions[] = {
      [](Options& o, const std::string& n, const std::string& v) {
          o.limits.sessionSeconds = static_cast<int>(number(n, v, 1, 86400));
      }},
-    {"--article-cache",
-     [](Options& o, const std::string& n, const std::string& v) { o.articleCacheMiB = number(n, v, 0, 4096); }},
+    {"--article-cache", [](Options& o, const std::string& n,
+                           const std::string& v) { o.articleCacheMiB = number(n, v, 0, 4096); }},
     {"--max-matches",
      [](Options& o, const std::string& n, const std::string& v) {
          o.limits.session.maxMatches = static_cast<std::size_t>(number(n, v, 1, 1000000));
@@ -132,7 +133,8 @@ int run(int argc, char** argv) {
     if (!backend.formIndexProblem().empty())
         std::cerr << "orvelia-dictd: no \"form\" strategy: " << backend.formIndexProblem() << '\n';
 
-    const std::string serverText = "orvelia-dictd " ORVELIA_VERSION "\nБази: paradigm, "
+    const std::string serverText = "orvelia-dictd " ORVELIA_VERSION
+                                   "\nБази: paradigm, "
                                    "transcription, phraseology, synonyms, antonyms; слів: " +
                                    std::to_string(backend.rowCount()) + "\n";
     DictServer server(backend, o.limits, serverText);
@@ -152,7 +154,8 @@ int run(int argc, char** argv) {
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &server, [&] {
         signalfd_siginfo info;
-        while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {}
+        while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
         server.shutdown();
     });
     QObject::connect(&server, &DictServer::finished, &app, [] { QCoreApplication::exit(0); });

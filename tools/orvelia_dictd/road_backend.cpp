@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <list>
-#include <unordered_map>
 #include <set>
+#include <unordered_map>
 
 #include "core/cp1251.h"
 #include "core/errors.h"
@@ -66,9 +66,9 @@ const StrategyInfo kStrategies[] = {
 };
 
 struct Row {
-    std::string text;  // the list's text, Windows-1251
-    std::string key;   // HeadwordKey of it
-    std::string word;  // the list's text in UTF-8
+    std::string text;       // the list's text, Windows-1251
+    std::string key;        // HeadwordKey of it
+    std::string word;       // the list's text in UTF-8
     unsigned articles = 0;  // bit d: an article in kDatabases[d] (read once)
 };
 
@@ -142,11 +142,13 @@ public:
 private:
     std::size_t m_capacity, m_bytes = 0;
     std::list<std::pair<std::uint64_t, std::string>> m_order;
-    std::unordered_map<std::uint64_t, std::list<std::pair<std::uint64_t, std::string>>::iterator> m_index;
+    std::unordered_map<std::uint64_t, std::list<std::pair<std::uint64_t, std::string>>::iterator>
+        m_index;
 };
 
 struct RoadBackend::Impl {
-    explicit Impl(const RoadOptions& o) : session(o.programDir, o.cdDir), cache(o.articleCacheBytes) {}
+    explicit Impl(const RoadOptions& o)
+        : session(o.programDir, o.cdDir), cache(o.articleCacheBytes) {}
     kelmar::lookup::LookupSession session;
     kelmar::index::IndexFiles& index = session.index();
     ArticleCache cache;
@@ -158,7 +160,9 @@ struct RoadBackend::Impl {
     std::vector<Entry> databases, strategies;
     std::vector<Strategy> strategyOf;
 
-    bool inDatabase(int row, std::size_t db) const { return rows[static_cast<std::size_t>(row)].articles >> db & 1; }
+    bool inDatabase(int row, std::size_t db) const {
+        return rows[static_cast<std::size_t>(row)].articles >> db & 1;
+    }
 
     // The rows whose key is key (exact) or starts with it, by row.
     std::vector<int> keyed(const std::string& key, bool prefix) const {
@@ -175,8 +179,8 @@ struct RoadBackend::Impl {
     }
 
     std::string article(int row, DictionaryMode mode) {
-        const std::uint64_t key = std::uint64_t{static_cast<unsigned char>(mode)} << 32 |
-                                  static_cast<std::uint32_t>(row);
+        const std::uint64_t key =
+            std::uint64_t{static_cast<unsigned char>(mode)} << 32 | static_cast<std::uint32_t>(row);
         if (const std::string* kept = cache.find(key)) return *kept;
         const std::string* page = session.page(row, mode);
         std::string text = page ? kelmar::lookup::PageToText(*page) : std::string();
@@ -199,7 +203,8 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o)) {
         const std::string utf8 = cp1251::ToUtf8(text);
         unsigned articles = 0;
         for (std::size_t d = 0; d < std::size(kDatabases); ++d)
-            if (!kDatabases[d].articles || m->index.HasDictionaryArticle(row, *kDatabases[d].articles))
+            if (!kDatabases[d].articles ||
+                m->index.HasDictionaryArticle(row, *kDatabases[d].articles))
                 articles |= 1u << d;
         m->rows.push_back({text, kelmar::lookup::HeadwordKey(utf8), utf8, articles});
         m->byKey.push_back(row);
@@ -209,7 +214,8 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o)) {
 
     if (o.formIndex) {
         try {
-            lookup::OpenFormIndex(m->forms, m->index, m->session.database(), m->session.programDir(), -1);
+            lookup::OpenFormIndex(m->forms, m->index, m->session.database(),
+                                  m->session.programDir(), -1);
         } catch (const std::exception& e) {
             m->formProblem = e.what();
         }
@@ -221,7 +227,8 @@ RoadBackend::RoadBackend(const RoadOptions& o) : m(std::make_unique<Impl>(o)) {
         m->suggester = std::make_unique<index::Suggester>(m->forms);
     } else {
         std::vector<index::Suggester::Entry> headwords;
-        for (int row = 0; row < count; ++row) headwords.push_back({m->rows[static_cast<std::size_t>(row)].text, row});
+        for (int row = 0; row < count; ++row)
+            headwords.push_back({m->rows[static_cast<std::size_t>(row)].text, row});
         m->suggester = std::make_unique<index::Suggester>(std::move(headwords));
     }
     for (const auto& d : kDatabases) m->databases.push_back({d.name, d.description});
