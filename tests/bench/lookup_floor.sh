@@ -47,39 +47,10 @@ done <"$WORK/words"
 cp "$SET/cd/k.htm" "$WORK/pages/"
 load() { echo "load average ($1): $(cut -d' ' -f1-3 /proc/loadavg)"; }
 
-startx() {  # name -> its display number in $WORK/NAME.display
-    n=230
-    while :; do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-            xpid=$!
-            sleep 1
-            if kill -0 "$xpid" 2>/dev/null && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xpid" ]; then
-                break
-            fi
-            kill "$xpid" 2>/dev/null || true
-        fi
-        n=$((n + 1))
-        [ $n -lt 400 ] || { echo "lookup_floor.sh: no free X display" >&2; exit 1; }
-    done
-    echo "$n" >"$WORK/$1.display"
-    echo "$xpid" >"$WORK/$1.xpid"
-    DISPLAY=:$n openbox >/dev/null 2>&1 &
-    echo $! >"$WORK/$1.wmpid"
-    sleep 1
-    DISPLAY=:$n setxkbmap ua
-}
-stopx() { kill "$(cat "$WORK/$1.wmpid")" "$(cat "$WORK/$1.xpid")" 2>/dev/null || true; }
+. "$(dirname "$0")/x_displays.sh"
 trap 'stopx kelmar; stopx bare' EXIT
-startx kelmar
-startx bare
-if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf-\{0,1\}8'; then
-    mkdir -p "$WORK/locale"
-    localedef -i uk_UA -f UTF-8 "$WORK/locale/uk_UA.UTF-8" >/dev/null 2>&1 || true
-    KLOCPATH=$WORK/locale
-else
-    KLOCPATH=""
-fi
+startx kelmar 230
+startx bare 230
 side() {  # name timed -> output of one run, in a HOME of its own
     h=$WORK/home-$1
     mkdir -p "$h/.config" "$h/runtime" "$h/tmp"

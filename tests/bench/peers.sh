@@ -153,47 +153,13 @@ if [ "$CONSOLE_ONLY" = 1 ]; then
 fi
 
 # ---- GUI: one X server with openbox per program
-startx() {  # name -> its display number in $WORK/NAME.display
-    # A display of our own: its lock file names our server.
-    n=200
-    while :; do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            # -noreset: the keyboard map set below outlives its client.
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-            xpid=$!
-            sleep 1
-            if kill -0 "$xpid" 2>/dev/null && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xpid" ]; then
-                break
-            fi
-            kill "$xpid" 2>/dev/null || true
-        fi
-        n=$((n + 1))
-        [ $n -lt 400 ] || { echo "peers.sh: no free X display" >&2; exit 1; }
-    done
-    echo "$n" >"$WORK/$1.display"
-    echo "$xpid" >"$WORK/$1.xpid"
-    DISPLAY=:$n openbox >/dev/null 2>&1 &
-    echo $! >"$WORK/$1.wmpid"
-    sleep 1
-    # The Ukrainian layout: the look-ups are typed as a user types them.
-    DISPLAY=:$n setxkbmap ua
-    [ "$(DISPLAY=:$n setxkbmap -query | awk '$1 == "layout:" {print $2}')" = ua ] ||
-        { echo "peers.sh: the Ukrainian keyboard layout did not take" >&2; exit 1; }
-}
-stopx() { kill "$(cat "$WORK/$1.wmpid")" "$(cat "$WORK/$1.xpid")" 2>/dev/null || true; }
+. "$(dirname "$0")/x_displays.sh"
 trap 'for x in kelmar goldendict kelmar-long goldendict-long; do stopx $x; done' EXIT
-for x in kelmar goldendict kelmar-long goldendict-long; do startx $x; done
+for x in kelmar goldendict kelmar-long goldendict-long; do startx $x 200; done
 
 GH=$WORK/home-goldendict
 mkdir -p "$GH/runtime"
 chmod 700 "$GH/runtime"
-if ! locale -a 2>/dev/null | grep -qix 'uk_UA.utf-\{0,1\}8'; then
-    mkdir -p "$WORK/locale"
-    localedef -i uk_UA -f UTF-8 "$WORK/locale/uk_UA.UTF-8" >/dev/null 2>&1 || true
-    KLOCPATH=$WORK/locale
-else
-    KLOCPATH=""
-fi
 # Each copy of a program has its own display, HOME, runtime and temporary
 # folders; a Kelmar also its own program folder (it holds its index files
 # for itself).
