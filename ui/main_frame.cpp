@@ -603,7 +603,7 @@ void C3WaySplitterFrame::showUnit(int row, int place) {
     // Units are numbered from 2 in the page's script.
     const QString open = QStringLiteral(
                              "(function(){var d=document.getElementById('div%1');"
-                             "if(d){MakeT(%1);d.scrollIntoView();}})()")
+                             "if(!d)return false;MakeT(%1);d.scrollIntoView();return true;})()")
                              .arg(place + 2);
     if (m_list->currentRow() == row && m_context->mode == render::DictionaryMode::Phraseology) {
         m_view->page()->runJavaScript(open);
@@ -616,14 +616,18 @@ void C3WaySplitterFrame::showUnit(int row, int place) {
     m_list->setRowState(row);
     m_replaying = false;
     if (switching) onCommand(kCommandPhraseology);
-    // The pages load after this returns; the last one opens the unit (a
-    // load cut short by the next reports false).
+    // The pages load after this returns; the one holding the unit opens it.
+    // A load cut short by the next may still report success, so the first
+    // page to finish is not trusted to be it: each page asked for is tried.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        connect(m_view, &QWebEngineView::loadFinished, this, [this, open, connection](bool ok) {
+    auto tries = std::make_shared<int>(switching ? 2 : 1);
+    *connection = connect(
+        m_view, &QWebEngineView::loadFinished, this, [this, open, connection, tries](bool ok) {
             if (!ok) return;
-            disconnect(*connection);
-            m_view->page()->runJavaScript(open);
+            if (--*tries <= 0) disconnect(*connection);
+            m_view->page()->runJavaScript(open, [connection](const QVariant& found) {
+                if (found.toBool()) disconnect(*connection);
+            });
         });
 }
 
