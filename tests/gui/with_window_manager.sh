@@ -6,14 +6,23 @@ set -eu
 # openbox keeps its log and session in the home: give it one of its own.
 wmhome=$(mktemp -d "${TMPDIR:-/tmp}/openbox-home.XXXXXX")
 trap 'rm -rf "$wmhome"' EXIT
-HOME="$wmhome" XDG_CACHE_HOME="$wmhome/.cache" XDG_CONFIG_HOME="$wmhome/.config" \
-    XDG_DATA_HOME="$wmhome/.local/share" openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+# A start that ends at once is tried again (twice at most); the last one's
+# own words are shown when it never comes up.
+starts=0 tries=0 wm=""
+until [ -n "$wm" ] && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+        starts=$((starts + 1))
+        if [ "$starts" -gt 3 ]; then
+            echo "with_window_manager: openbox did not start: $(cat "$wmhome/openbox.err")" >&2
+            exit 1
+        fi
+        HOME="$wmhome" XDG_CACHE_HOME="$wmhome/.cache" XDG_CONFIG_HOME="$wmhome/.config" \
+            XDG_DATA_HOME="$wmhome/.local/share" openbox --sm-disable >/dev/null 2>"$wmhome/openbox.err" &
+        wm=$!
+    fi
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$wm" 2>/dev/null; then
-        echo "with_window_manager: openbox did not start" >&2
+    if [ "$tries" -gt 200 ]; then
+        echo "with_window_manager: openbox did not announce itself within 10 s" >&2
         exit 1
     fi
     sleep 0.05
