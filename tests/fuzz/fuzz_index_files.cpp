@@ -6,18 +6,26 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "index/index_files.h"
 
 namespace {
 
+// One folder per process for the four files, gone again when the run ends.
+struct WorkDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kelmar-fuzz-index-" + std::to_string(::getpid()));
+    WorkDir() { std::filesystem::create_directories(path); }
+    ~WorkDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const std::filesystem::path& workDir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("kelmar-fuzz-index-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const WorkDir dir;
+    return dir.path;
 }
 
 }  // namespace

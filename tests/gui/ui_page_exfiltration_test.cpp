@@ -6,6 +6,7 @@
 // the page has no peer-connection constructors, and a page file runs no
 // script but its own. The page files sit in a folder of their own, so a
 // secret beside that folder cannot be read.
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <QHBoxLayout>
@@ -130,8 +131,13 @@ int runBareEngine(int argc, char** argv) {
     const QString script = QString::fromUtf8(argv[2]);
     // It runs until the test has seen its traffic and kills it: on a loaded
     // machine gathering the candidates can take longer than any short stay.
-    QObject::connect(&view, &QWebEngineView::loadFinished, &view,
-                     [&] { view.page()->runJavaScript(script); });
+    // What it reached goes to the test, for its message when nothing arrives.
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) {
+        std::fprintf(stderr, "bare engine: page loaded (%s)\n", ok ? "ok" : "failed");
+        view.page()->runJavaScript(script, [](const QVariant&) {
+            std::fprintf(stderr, "bare engine: attack script ran\n");
+        });
+    });
     view.setHtml(QStringLiteral("<html><body>bare</body></html>"),
                  QUrl(QStringLiteral("http://127.0.0.1:9/")));
     QTimer::singleShot(90000, &app, &QCoreApplication::quit);
@@ -385,14 +391,21 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
         child.setProcessEnvironment(env);
-        child.setStandardOutputFile(QProcess::nullDevice());
-        child.setStandardErrorFile(QProcess::nullDevice());
+        child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--bare-engine"),
                      attackScript(attack, m_listeners, QStringLiteral("none"))});
         QVERIFY(child.waitForStarted(20000));
-        QTRY_VERIFY2_WITH_TIMEOUT(!m_listeners.datagrams.isEmpty() || m_listeners.connections > 0,
-                                  "the bare engine sent nothing within 80 s", 80000);
+        QByteArray said;
+        const auto sent = [&] {
+            said += child.readAll();
+            return !m_listeners.datagrams.isEmpty() || m_listeners.connections > 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            sent(),
+            qPrintable(QStringLiteral("the bare engine sent nothing within 80 s; its last words: %1")
+                           .arg(QString::fromUtf8(said.right(2000)))),
+            80000);
         child.kill();
         child.waitForFinished(60000);
     }
