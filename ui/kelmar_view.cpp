@@ -206,7 +206,8 @@ CKelmarView::CKelmarView(PaneContext& context, QWidget* parent)
     connect(page(), &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
                 if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                    endNavigation(info.url());
+                    endNavigation(info.url(),
+                                  info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
             });
     connect(this, &QWebEngineView::loadFinished, this, [this] {
         // Nothing goes back or forward here: without this every page shown
@@ -346,13 +347,14 @@ void CKelmarView::lookUpSelection(const QString& text) {
                           QWebEngineScript::ApplicationWorld);
 }
 
-void CKelmarView::endNavigation(const QUrl& url) {
+void CKelmarView::endNavigation(const QUrl& url, bool ok) {
     // Loaded, failed or stopped alike; a late report of a replaced load, or
     // of a load the page began itself, ends nothing.
     if (!m_pending || (url != m_pending->url && !m_pending->url.isLocalFile())) return;
     const bool ownsLevel = m_pending->ownsLevel;
     m_pending.reset();
     if (ownsLevel) WaitCursor(false);
+    emit navigationFinished(ok);
 }
 
 void CKelmarView::installWebFonts(const std::string& css) {

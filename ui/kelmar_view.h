@@ -44,6 +44,8 @@ public:
 
     // The file of the page shown (whatever URL carries it); empty for none.
     QString pagePath() const;
+    // Whether a page asked for has not finished loading yet.
+    bool navigating() const { return m_pending.has_value(); }
 
     // The cross-reference lookup on the HTML of a selection and its enclosing
     // element: the marked row scrolled to second place and selected. Returns
@@ -61,6 +63,9 @@ signals:
     void crossReferenceChecked(bool followed);
     // Text of the context menu's look-up that led nowhere: the frame searches it.
     void searchRequested(const QString& text);
+    // The page last asked for (Navigate) has ended its load; a load that a
+    // newer one replaced reports nothing.
+    void navigationFinished(bool ok);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -75,7 +80,7 @@ private:
     void beginNavigation(const QUrl& url);
     // "word — dictionary" for a page of the ring; empty for other pages.
     QString pageTitleFor(const QUrl& url) const;
-    void endNavigation(const QUrl& url);
+    void endNavigation(const QUrl& url, bool ok);
 
     struct PendingNavigation {
         QUrl url;

@@ -605,30 +605,31 @@ void C3WaySplitterFrame::showUnit(int row, int place) {
                              "(function(){var d=document.getElementById('div%1');"
                              "if(!d)return false;MakeT(%1);d.scrollIntoView();return true;})()")
                              .arg(place + 2);
-    if (m_list->currentRow() == row && m_context->mode == render::DictionaryMode::Phraseology) {
-        m_view->page()->runJavaScript(open);
-        return;
+    const bool shown =
+        m_list->currentRow() == row && m_context->mode == render::DictionaryMode::Phraseology;
+    if (!shown) {
+        // The row, then the dictionary: only the last page is a step of its own.
+        const bool switching = m_context->mode != render::DictionaryMode::Phraseology;
+        m_replaying = switching;
+        m_list->scrollRowToTop(row - 1);
+        m_list->setRowState(row);
+        m_replaying = false;
+        if (switching) onCommand(kCommandPhraseology);
     }
-    // The row, then the dictionary: only the last page is a step of its own.
-    const bool switching = m_context->mode != render::DictionaryMode::Phraseology;
-    m_replaying = switching;
-    m_list->scrollRowToTop(row - 1);
-    m_list->setRowState(row);
-    m_replaying = false;
-    if (switching) onCommand(kCommandPhraseology);
-    // The pages load after this returns; the one holding the unit opens it.
-    // A load cut short by the next may still report success, so the first
-    // page to finish is not trusted to be it: each page asked for is tried.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    auto tries = std::make_shared<int>(switching ? 2 : 1);
-    *connection = connect(
-        m_view, &QWebEngineView::loadFinished, this, [this, open, connection, tries](bool ok) {
-            if (!ok) return;
-            if (--*tries <= 0) disconnect(*connection);
-            m_view->page()->runJavaScript(open, [connection](const QVariant& found) {
-                if (found.toBool()) disconnect(*connection);
+    // A page still loading opens the unit when it is done: the last page
+    // asked for holds it (a load it replaced reports nothing).
+    // A unit asked for before is no longer wanted.
+    disconnect(m_unitOpening);
+    if (m_view->navigating()) {
+        m_unitOpening =
+            connect(m_view, &CKelmarView::navigationFinished, this, [this, open](bool ok) {
+                disconnect(m_unitOpening);
+                if (ok) m_view->page()->runJavaScript(open);
             });
-        });
+    } else if (shown) {
+        m_view->page()->runJavaScript(open);
+    }
+    // Otherwise no page came (an error was shown instead): nothing opens.
 }
 
 }  // namespace kelmar::ui

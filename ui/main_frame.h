@@ -194,6 +194,8 @@ private:
     int m_placements = 0;
     History m_history;
     bool m_replaying = false;
+    // A unit asked for from the search list, waiting for its page (one at most).
+    QMetaObject::Connection m_unitOpening;
 };
 
 }  // namespace kelmar::ui

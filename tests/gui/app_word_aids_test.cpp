@@ -119,6 +119,15 @@ class AppWordAidsTest : public ProgramTest {
         return result;
     }
 
+    // The headings of the page's units, in page order: all, or the open ones.
+    QString unitHeadings(bool openOnly) {
+        return pageScript(
+            QStringLiteral("Array.from(document.querySelectorAll('%1')).map(function(d){"
+                           "return d.previousElementSibling ? "
+                           "d.previousElementSibling.textContent.trim() : ''}).join('|')")
+                .arg(openOnly ? QStringLiteral("div.DispT") : QStringLiteral("div[id^=div]")));
+    }
+
 private slots:
     void initTestCase() {
         m_dir = std::string(ORVELIA_TEST_TMP) + "/app_word_aids_test/";
@@ -167,12 +176,24 @@ private slots:
         }
         QVERIFY(showing([&] { QTest::keyClick(bar()->searchBox(), Qt::Key_Return); }));
         expectShown(rowOf("рука"), DictionaryMode::Phraseology);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            pageScript(QStringLiteral(
-                "Array.from(document.querySelectorAll('div.DispT')).map(function(d){"
-                "return d.previousElementSibling ? d.previousElementSibling.textContent.trim() : ''"
-                "}).join('|')")),
-            QStringLiteral("як без рук"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(unitHeadings(true), QStringLiteral("як без рук"), 10000);
+    }
+
+    // Two units of рука asked for at once, from another word and dictionary:
+    // the page that comes opens the second only.
+    void onlyTheLastUnitAskedForOpens() {
+        m_frame->onCommand(ui::kCommandParadigm);
+        searchFor("абетка");
+        const int row = rowOf("рука");
+        QVERIFY(showing([&] {
+            emit bar()->unitRequested(row, 0);
+            emit bar()->unitRequested(row, 1);
+        }));
+        expectShown(row, DictionaryMode::Phraseology);
+        // рука's page: its five units.
+        QTRY_COMPARE_WITH_TIMEOUT(unitHeadings(false).split(QLatin1Char('|')).size(), 5, 10000);
+        const QString second = unitHeadings(false).split(QLatin1Char('|')).value(1);
+        QTRY_COMPARE_WITH_TIMEOUT(unitHeadings(true), second, 10000);
     }
 
     void aWordInNoArticle() {
