@@ -2,7 +2,6 @@
 // files shown as HTML, the wait cursor, and the double-click cross-reference.
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "index/word_list_pane.h"
 #include "tests/gui/page_script.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/gui/view_window.h"
 #include "ui/kelmar_view.h"
 #include "ui/page_scheme.h"
 #include "ui/wait_cursor.h"
@@ -25,7 +25,7 @@ class ArticleViewTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<UiWorld> m_world;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<kelmar::testing::ViewWindow> m_window;
     CTrGr* m_pane = nullptr;
     CKelmarView* m_view = nullptr;
     int m_settingsWritten = 0;
@@ -102,22 +102,11 @@ private slots:
         kelmar::testing::writeFile(m_world->cdRoot + "k.htm",
                                    "<html><body><p id=\"start\">Початок</p></body></html>");
         m_world->context.writeSettings = [this] { ++m_settingsWritten; };
-        m_window = std::make_unique<QWidget>();
-        auto* layout = new QHBoxLayout(m_window.get());
-        m_pane = new CTrGr(m_world->context);
-        m_view = new CKelmarView(m_world->context);
-        layout->addWidget(m_pane);
-        layout->addWidget(m_view, 1);
-        m_view->setWordList(m_pane);
-        m_window->resize(900, 600);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_pane->initialUpdate();
-        QVERIFY(showAndWait([this] { m_view->initialUpdate(); }));
-        m_world->pages.setView([this](const std::string& path) {
-            m_world->shown.push_back(path);
-            m_view->Navigate(path);
-        });
+        m_window = std::make_unique<kelmar::testing::ViewWindow>(m_world->context);
+        m_pane = m_window->pane;
+        m_view = m_window->view;
+        QVERIFY(m_window->start());
+        m_window->showPagesOf(m_world->pages, m_world->shown);
     }
     void cleanupTestCase() {
         m_window.reset();

@@ -6,10 +6,8 @@
 // the page has no peer-connection constructors, and a page file runs no
 // script but its own. The page files sit in a folder of their own, so a
 // secret beside that folder cannot be read.
-#include <cstdio>
 #include <sys/stat.h>
 
-#include <QHBoxLayout>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -18,12 +16,14 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cstdio>
 #include <memory>
 
 #include "index/word_list_pane.h"
 #include "platform/temp_dir.h"
 #include "tests/gui/page_script.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/gui/view_window.h"
 #include "ui/kelmar_view.h"
 #include "ui/page_scheme.h"
 #include "ui/web_engine_setup.h"
@@ -156,7 +156,7 @@ private:
     std::unique_ptr<kelmar::render::LookupRoad> m_road;
     std::unique_ptr<kelmar::ui::PaneContext> m_context;
     kelmar::render::DictionaryMode m_mode = kelmar::render::DictionaryMode::Paradigm;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<kelmar::testing::ViewWindow> m_window;
     CTrGr* m_pane = nullptr;
     CKelmarView* m_view = nullptr;
     std::vector<std::string> m_shown;
@@ -240,24 +240,11 @@ private slots:
         m_context->reportError = [this](const std::exception& e) {
             m_world->errors.push_back(e.what());
         };
-        m_window = std::make_unique<QWidget>();
-        auto* layout = new QHBoxLayout(m_window.get());
-        m_pane = new CTrGr(*m_context);
-        m_view = new CKelmarView(*m_context);
-        layout->addWidget(m_pane);
-        layout->addWidget(m_view, 1);
-        m_view->setWordList(m_pane);
-        m_window->resize(900, 600);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_pane->initialUpdate();
-        QSignalSpy started(m_view, &QWebEngineView::loadFinished);
-        m_view->initialUpdate();
-        QVERIFY(started.wait(60000));
-        m_pages->setView([this](const std::string& path) {
-            m_shown.push_back(path);
-            m_view->Navigate(path);
-        });
+        m_window = std::make_unique<kelmar::testing::ViewWindow>(*m_context);
+        m_pane = m_window->pane;
+        m_view = m_window->view;
+        QVERIFY(m_window->start());
+        m_window->showPagesOf(*m_pages, m_shown);
         m_pane->onDictionaryCommand(kelmar::ui::kCommandPhraseology);
     }
     void cleanupTestCase() {
@@ -403,8 +390,9 @@ private slots:
         };
         QTRY_VERIFY2_WITH_TIMEOUT(
             sent(),
-            qPrintable(QStringLiteral("the bare engine sent nothing within 80 s; its last words: %1")
-                           .arg(QString::fromUtf8(said.right(2000)))),
+            qPrintable(
+                QStringLiteral("the bare engine sent nothing within 80 s; its last words: %1")
+                    .arg(QString::fromUtf8(said.right(2000)))),
             80000);
         child.kill();
         child.waitForFinished(60000);

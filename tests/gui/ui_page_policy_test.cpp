@@ -7,7 +7,6 @@
 // as tables over a small folder tree with links in it.
 #include <QCryptographicHash>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -21,6 +20,7 @@
 #include "index/word_list_pane.h"
 #include "tests/gui/page_script.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/gui/view_window.h"
 #include "ui/kelmar_view.h"
 #include "ui/page_policy.h"
 #include "ui/page_scheme.h"
@@ -196,7 +196,7 @@ class PagePolicyTest : public QObject {
 private:
     std::unique_ptr<ProbeServer> m_server;
     std::unique_ptr<UiWorld> m_world;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<kelmar::testing::ViewWindow> m_window;
     CTrGr* m_pane = nullptr;
     CKelmarView* m_view = nullptr;
 
@@ -249,24 +249,11 @@ private slots:
             QVERIFY(picture.save(QString::fromStdString(m_world->dir + folder + "/pic.png")));
         }
         fs::create_symlink(m_world->dir + "outside/pic.png", m_world->dir + "tmp/link.png");
-        m_window = std::make_unique<QWidget>();
-        auto* layout = new QHBoxLayout(m_window.get());
-        m_pane = new CTrGr(m_world->context);
-        m_view = new CKelmarView(m_world->context);
-        layout->addWidget(m_pane);
-        layout->addWidget(m_view, 1);
-        m_view->setWordList(m_pane);
-        m_window->resize(900, 600);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_pane->initialUpdate();
-        QSignalSpy started(m_view, &QWebEngineView::loadFinished);
-        m_view->initialUpdate();
-        QVERIFY(started.wait(60000));
-        m_world->pages.setView([this](const std::string& path) {
-            m_world->shown.push_back(path);
-            m_view->Navigate(path);
-        });
+        m_window = std::make_unique<kelmar::testing::ViewWindow>(m_world->context);
+        m_pane = m_window->pane;
+        m_view = m_window->view;
+        QVERIFY(m_window->start());
+        m_window->showPagesOf(m_world->pages, m_world->shown);
         m_pane->onDictionaryCommand(kelmar::ui::kCommandPhraseology);
     }
     void cleanupTestCase() {
