@@ -21,6 +21,7 @@
 #include "index/form_index.h"
 #include "render/lookup_road.h"
 #include "tests/bench/full_set.h"
+#include "tests/bench/idle_slices.h"
 
 namespace {
 
@@ -54,24 +55,12 @@ BENCHMARK(BM_BuildAtOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 // may wait.
 void BM_BuildInSlices(benchmark::State& state) {
     World& w = world();
-    double longest = 0;
-    int slices = 0;
     // A file of its own: replacing one just written waits for its write-back,
     // which says nothing of the program's slices.
     const std::string path = w.path + ".sliced";
     fs::remove(path);
-    for (auto _ : state) {
-        kelmar::index::FormIndexBuilder builder(w.source, w.files.rowCount(), path);
-        for (bool done = false; !done;) {
-            const Clock::time_point t0 = Clock::now();
-            done = builder.Step(std::chrono::milliseconds(8));
-            longest = std::max(
-                longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            ++slices;
-        }
-    }
-    state.counters["longest_slice_ms"] = longest;
-    state.counters["slices"] = slices;
+    bench::MeasureIdleSlices(
+        state, [&] { return kelmar::index::FormIndexBuilder(w.source, w.files.rowCount(), path); });
 }
 BENCHMARK(BM_BuildInSlices)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -21,6 +21,7 @@
 #include "index/form_index.h"
 #include "index/suggestions.h"
 #include "tests/bench/full_set.h"
+#include "tests/bench/idle_slices.h"
 
 namespace {
 
@@ -135,20 +136,8 @@ BENCHMARK(BM_ArticleWordsBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_ArticleWordsBuildInSlices(benchmark::State& state) {
     World& w = world();
     const std::string path = (fs::path(WORDS_BENCH_TMP) / "words-sliced.idx").string();
-    double longest = 0;
-    int slices = 0;
-    for (auto _ : state) {
-        kelmar::index::ArticleWordsBuilder builder(w.source, w.forms, path);
-        for (bool done = false; !done;) {
-            const Clock::time_point t0 = Clock::now();
-            done = builder.Step(std::chrono::milliseconds(8));
-            longest = std::max(
-                longest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            ++slices;
-        }
-    }
-    state.counters["longest_slice_ms"] = longest;
-    state.counters["slices"] = slices;
+    bench::MeasureIdleSlices(
+        state, [&] { return kelmar::index::ArticleWordsBuilder(w.source, w.forms, path); });
 }
 BENCHMARK(BM_ArticleWordsBuildInSlices)->Unit(benchmark::kMillisecond)->Iterations(1);
 
