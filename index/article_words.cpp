@@ -346,6 +346,9 @@ struct ArticleWordsBuilder::State {
         Synonyms,
         AntonymLinks,
         Antonyms,
+        // The file's making, cut in three so that no slice of it is long.
+        Sort,
+        Assemble,
         Write,
         Done
     };
@@ -436,7 +439,9 @@ struct ArticleWordsBuilder::State {
     }
 
     bool step(Clock::time_point deadline);
-    void write();
+    void sortUnits();
+    void assemble();
+    std::string file;  // the whole file, assembled before it is written
 };
 
 bool ArticleWordsBuilder::State::step(Clock::time_point deadline) {
@@ -527,26 +532,42 @@ bool ArticleWordsBuilder::State::step(Clock::time_point deadline) {
                          [&](const db::CRecordset& set) { addRelationArticle(set); }))
                 return false;
             relationUnits.clear();
-            stage = synonyms ? Stage::AntonymLinks : Stage::Write;
+            stage = synonyms ? Stage::AntonymLinks : Stage::Sort;
             return false;
         }
-        case Stage::Write:
-            write();
+        case Stage::Sort:
+            sortUnits();
+            stage = Stage::Assemble;
+            return false;
+        case Stage::Assemble:
+            assemble();
+            stage = Stage::Write;
+            return false;
+        case Stage::Write: {
+            std::string temp;
+            const int fd = checked_file::CreateTemporaryBeside(outputPath, temp);
+            const bool written = checked_file::WriteAll(fd, file.data(), file.size());
+            checked_file::PutInPlace(fd, temp, outputPath, written);
+            std::string().swap(file);
             stage = Stage::Done;
             return true;
+        }
         case Stage::Done:
             return true;
     }
     return true;
 }
 
-void ArticleWordsBuilder::State::write() {
+void ArticleWordsBuilder::State::sortUnits() {
     // Units in dictionary order, then by row and place: the order of a look-up's answer.
     std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
         if (a.dictionary != b.dictionary) return a.dictionary < b.dictionary;
         if (a.row != b.row) return a.row < b.row;
         return a.place < b.place;
     });
+}
+
+void ArticleWordsBuilder::State::assemble() {
     std::vector<UnitRecord> records;
     std::string titles;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // (headword row, unit)
@@ -579,8 +600,8 @@ void ArticleWordsBuilder::State::write() {
     h.keyCount = static_cast<std::uint32_t>(keys.size());
     h.postingCount = static_cast<std::uint32_t>(postings.size());
     keys.push_back({kNoRow, h.postingCount});
-    std::string file(sizeof h, '\0');
-    auto add = [&file](std::string_view bytes, std::uint64_t* offset, bool pad = true) {
+    file.assign(sizeof h, '\0');
+    auto add = [this](std::string_view bytes, std::uint64_t* offset, bool pad = true) {
         if (offset) *offset = file.size();
         file.append(bytes);
         if (pad) file.resize(checked_file::Aligned(file.size()), '\0');
@@ -598,11 +619,6 @@ void ArticleWordsBuilder::State::write() {
     std::memcpy(file.data(), &h, sizeof h);
     h.checksum = CheckedFileChecksum(file);
     std::memcpy(file.data(), &h, sizeof h);
-
-    std::string temp;
-    const int fd = checked_file::CreateTemporaryBeside(outputPath, temp);
-    const bool written = checked_file::WriteAll(fd, file.data(), file.size());
-    checked_file::PutInPlace(fd, temp, outputPath, written);
 }
 
 ArticleWordsBuilder::ArticleWordsBuilder(FormIndexSource source, const FormIndex& forms,
