@@ -448,10 +448,11 @@ bool ArticleWordsBuilder::State::step(Clock::time_point deadline) {
     switch (stage) {
         case Stage::Rows: {
             const int rows = forms.rowCount();
-            for (; nextRow < rows; ++nextRow) {
+            // At least one row a step, however short the slice.
+            while (nextRow < rows) {
                 if (const std::optional<FormHeadword> w = forms.Headword(nextRow))
                     rowOfArticle.emplace(w->article, static_cast<std::uint32_t>(nextRow));
-                if (nextRow % 1024 == 0 && Clock::now() >= deadline) return false;
+                if (++nextRow % 1024 == 0 && Clock::now() >= deadline) return false;
             }
             stage = Stage::Units;
             return false;

@@ -184,5 +184,17 @@ TEST_F(ArticleWordsSample, CheckedInSteps) {
     EXPECT_EQ(stepped.Find(forms, "руки").size(), words.Find(forms, "руки").size());
 }
 
+// The idle-time build, cut at every chance, writes the file built at once.
+TEST_F(ArticleWordsSample, BuiltInStepsAsAtOnce) {
+    const fs::path path = fs::path(wordsPath()).parent_path() / "stepped-words.idx";
+    index::ArticleWordsBuilder builder(source, forms, path.string());
+    int steps = 1;
+    while (!builder.Step(std::chrono::nanoseconds(1)) && steps < 1000000) ++steps;
+    ASSERT_TRUE(fs::exists(path)) << steps << " steps";
+    EXPECT_GT(steps, 8);
+    EXPECT_EQ(readAll(path), readAll(wordsPath()));
+    fs::remove(path);
+}
+
 }  // namespace
 }  // namespace kelmar::testing
