@@ -15,21 +15,6 @@
 using kelmar::testing::UiWorld;
 using kelmar::ui::FormIndexLoader;
 
-namespace {
-
-// The build's sample as a data set folder with program/ and cd/.
-std::string sampleSet() {
-    const std::filesystem::path dir =
-        std::filesystem::path(ORVELIA_TEST_TMP) / ("form-loader-set-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::create_directory_symlink(ORVELIA_PROGRAM_DIR, dir / "program");
-    std::filesystem::create_directory_symlink(ORVELIA_CD_DIR, dir / "cd");
-    return dir.string() + "/";
-}
-
-}  // namespace
-
 class FormIndexLoaderTest : public QObject {
     Q_OBJECT
 private:
@@ -57,7 +42,9 @@ private:
 
 private slots:
     void initTestCase() {
-        m_world = std::make_unique<UiWorld>("index_form_loader_test", UiWorld::Built{sampleSet()});
+        m_world = std::make_unique<UiWorld>(
+            "index_form_loader_test", UiWorld::Built{kelmar::testing::linkedSampleSet(
+                                          "form-loader-set", ORVELIA_PROGRAM_DIR, ORVELIA_CD_DIR)});
         setenv("XDG_CACHE_HOME", (m_world->dir + "cache").c_str(), 1);
     }
     void cleanupTestCase() { m_world.reset(); }
@@ -67,7 +54,8 @@ private slots:
         QVERIFY(!first.loader->formIndex());  // nothing on the caller's path
         QVERIFY(first.ready->wait(30000));
         QVERIFY(first.messages->count() >= 2);
-        QVERIFY(first.messages->first().at(0).toString().startsWith(QStringLiteral("Покажчик форм: ")));
+        QVERIFY(
+            first.messages->first().at(0).toString().startsWith(QStringLiteral("Покажчик форм: ")));
         QCOMPARE(first.messages->last().at(0).toString(), QStringLiteral(" "));
         QVERIFY(finds(*first.loader, "ходив"));
 
@@ -102,7 +90,8 @@ private slots:
         QCOMPARE(again.messages->last().at(0).toString(), QStringLiteral(" "));
         kelmar::index::FormIndex reread;
         QVERIFY(finds(*again.loader, "ходив"));
-        QCOMPARE(reread.Open(path, kelmar::index::DescribeFormIndexSource(database(), m_world->programDir)),
+        QCOMPARE(reread.Open(
+                     path, kelmar::index::DescribeFormIndexSource(database(), m_world->programDir)),
                  kelmar::index::FormIndex::OpenResult::Ok);
     }
 };

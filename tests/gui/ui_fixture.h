@@ -63,6 +63,19 @@ inline std::string uniqueDir(const std::string& name) {
     return dir.string() + "/";
 }
 
+// The build's sample as a data set folder of the test's own: program/ and cd/
+// linked to the sample's folders.
+inline std::string linkedSampleSet(const std::string& name, const char* programDir,
+                                   const char* cdDir) {
+    const std::filesystem::path dir =
+        std::filesystem::path(ORVELIA_TEST_TMP) / (name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directory_symlink(programDir, dir / "program");
+    std::filesystem::create_directory_symlink(cdDir, dir / "cd");
+    return dir.string() + "/";
+}
+
 class Sqlite {
 public:
     explicit Sqlite(const std::string& path) {
@@ -144,8 +157,8 @@ inline void writeDatabase(const std::string& file, const std::vector<UiWord>& wo
         if (w.antonyms) relation("TCrossAnt", "AAnt", w.antonymHtml);
         for (const auto& [unit, html] : w.units) {
             sql.exec("INSERT INTO TCrossfras (ID, Reestr, Fras, Litera, Article) VALUES (" +
-                     std::to_string(key) + ", " + std::to_string(w.article) + ", " +
-                     quoted(unit) + ", 1, " + std::to_string(key) + ")");
+                     std::to_string(key) + ", " + std::to_string(w.article) + ", " + quoted(unit) +
+                     ", 1, " + std::to_string(key) + ")");
             sql.exec("INSERT INTO FArticle1 VALUES (" + std::to_string(key) + ", " + hexBlob(html) +
                      ")");
             ++key;

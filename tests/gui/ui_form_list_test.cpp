@@ -16,21 +16,6 @@ using kelmar::testing::UiWorld;
 using kelmar::ui::CFindForm;
 using kelmar::ui::CTrGr;
 
-namespace {
-
-// The build's sample as a data set folder with program/ and cd/.
-std::string sampleSet() {
-    const std::filesystem::path dir =
-        std::filesystem::path(ORVELIA_TEST_TMP) / ("form-list-set-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::create_directory_symlink(ORVELIA_PROGRAM_DIR, dir / "program");
-    std::filesystem::create_directory_symlink(ORVELIA_CD_DIR, dir / "cd");
-    return dir.string() + "/";
-}
-
-}  // namespace
-
 class FormListTest : public QObject {
     Q_OBJECT
 private:
@@ -69,7 +54,9 @@ private:
 
 private slots:
     void initTestCase() {
-        m_world = std::make_unique<UiWorld>("ui_form_list_test", UiWorld::Built{sampleSet()});
+        m_world = std::make_unique<UiWorld>(
+            "ui_form_list_test", UiWorld::Built{kelmar::testing::linkedSampleSet(
+                                     "form-list-set", ORVELIA_PROGRAM_DIR, ORVELIA_CD_DIR)});
         setenv("XDG_CACHE_HOME", (m_world->dir + "cache").c_str(), 1);
         m_window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(m_window.get());
