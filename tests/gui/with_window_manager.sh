@@ -21,8 +21,8 @@ until [ -n "$wm" ] && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q
         wm=$!
     fi
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ]; then
-        echo "with_window_manager: openbox did not announce itself within 10 s" >&2
+    if [ "$tries" -gt 1200 ]; then
+        echo "with_window_manager: openbox did not announce itself within 60 s" >&2
         exit 1
     fi
     sleep 0.05
