@@ -351,10 +351,10 @@ void CKelmarView::endNavigation(const QUrl& url, bool ok) {
     // Loaded, failed or stopped alike; a late report of a replaced load, or
     // of a load the page began itself, ends nothing.
     if (!m_pending || (url != m_pending->url && !m_pending->url.isLocalFile())) return;
-    const bool ownsLevel = m_pending->ownsLevel;
+    const PendingNavigation ended = *m_pending;
     m_pending.reset();
-    if (ownsLevel) WaitCursor(false);
-    emit navigationFinished(ok);
+    if (ended.ownsLevel) WaitCursor(false);
+    emit navigationFinished(ended.url, ok);
 }
 
 void CKelmarView::installWebFonts(const std::string& css) {

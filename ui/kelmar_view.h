@@ -44,8 +44,8 @@ public:
 
     // The file of the page shown (whatever URL carries it); empty for none.
     QString pagePath() const;
-    // Whether a page asked for has not finished loading yet.
-    bool navigating() const { return m_pending.has_value(); }
+    // The page asked for that has not finished loading yet; empty for none.
+    QUrl pendingUrl() const { return m_pending ? m_pending->url : QUrl(); }
 
     // The cross-reference lookup on the HTML of a selection and its enclosing
     // element: the marked row scrolled to second place and selected. Returns
@@ -65,7 +65,7 @@ signals:
     void searchRequested(const QString& text);
     // The page last asked for (Navigate) has ended its load; a load that a
     // newer one replaced reports nothing.
-    void navigationFinished(bool ok);
+    void navigationFinished(const QUrl& url, bool ok);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

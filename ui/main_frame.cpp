@@ -616,16 +616,16 @@ void C3WaySplitterFrame::showUnit(int row, int place) {
         m_replaying = false;
         if (switching) onCommand(kCommandPhraseology);
     }
-    // A page still loading opens the unit when it is done: the last page
-    // asked for holds it (a load it replaced reports nothing).
-    // A unit asked for before is no longer wanted.
+    // The page asked for last holds the unit and opens it when it is done;
+    // a page asked for after it (another row chosen meanwhile) does not. A
+    // unit asked for before this one is no longer wanted.
     disconnect(m_unitOpening);
-    if (m_view->navigating()) {
-        m_unitOpening =
-            connect(m_view, &CKelmarView::navigationFinished, this, [this, open](bool ok) {
-                disconnect(m_unitOpening);
-                if (ok) m_view->page()->runJavaScript(open);
-            });
+    if (const QUrl page = m_view->pendingUrl(); !page.isEmpty()) {
+        m_unitOpening = connect(m_view, &CKelmarView::navigationFinished, this,
+                                [this, open, page](const QUrl& url, bool ok) {
+                                    disconnect(m_unitOpening);
+                                    if (ok && url == page) m_view->page()->runJavaScript(open);
+                                });
     } else if (shown) {
         m_view->page()->runJavaScript(open);
     }

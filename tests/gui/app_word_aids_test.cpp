@@ -196,6 +196,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(unitHeadings(true), second, 10000);
     }
 
+    // A unit asked for, then another row chosen before its page came: the
+    // row's page opens none of its units.
+    void aRowChosenMeanwhileOpensNoUnit() {
+        m_frame->onCommand(ui::kCommandParadigm);
+        searchFor("абетка");
+        const int row = rowOf("голова");
+        QVERIFY(showing([&] {
+            emit bar()->unitRequested(rowOf("рука"), 1);
+            list()->setRowState(row);
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(list()->currentRow(), row, 10000);
+        QCOMPARE(mode(), DictionaryMode::Phraseology);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            unitHeadings(false).startsWith(QStringLiteral("голова́ йде обе́ртом|")), 10000);
+        // A script the frame ran on the page's end ran before this one.
+        QCOMPARE(unitHeadings(true), QString());
+    }
+
     void aWordInNoArticle() {
         typeText(QStringLiteral("абетці"));                   // a form of абетка, in no unit
         QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty(), 30000);  // the form's headword
