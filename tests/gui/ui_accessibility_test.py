@@ -35,6 +35,15 @@ def plain(text):
     return unicodedata.normalize("NFC", text.replace(STRESS, ""))
 
 
+def holds(condition):
+    """The condition's value; False while an object it reads is going away
+    (a window closing as the condition looks at it)."""
+    try:
+        return condition()
+    except GLib.GError:
+        return False
+
+
 def pump(seconds, until=lambda: False):
     """Runs the event loop (so AT-SPI events arrive) until the condition holds."""
     end = time.monotonic() + seconds
@@ -42,10 +51,10 @@ def pump(seconds, until=lambda: False):
     while time.monotonic() < end:
         while context.pending():
             context.iteration(False)
-        if until():
+        if holds(until):
             return True
         time.sleep(0.05)
-    return until()
+    return holds(until)
 
 
 def walk(node, depth=0):
