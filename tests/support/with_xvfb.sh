@@ -58,6 +58,16 @@ export DISPLAY
 DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/no-session-bus
 export DBUS_SESSION_BUS_ADDRESS
 
+# In the background, so that a signal to this script reaches the command too
+# (a shell acts on a trap only once its foreground command has ended).
+"$@" &
+child=$!
+trap 'kill "$child" 2>/dev/null' TERM INT HUP
 status=0
-"$@" || status=$?
+wait "$child" || status=$?
+# A signal ends the wait early: the command's own end is what counts.
+while kill -0 "$child" 2>/dev/null; do
+    status=0
+    wait "$child" || status=$?
+done
 exit "$status"
