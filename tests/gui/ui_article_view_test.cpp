@@ -51,6 +51,29 @@ private:
         for (int i = 0; i < n; ++i) kelmar::ui::WaitCursor(true);
         return n;
     }
+    // Selects characters from..to of the first occurrence of word in the
+    // page; from == to puts the caret there. False when the word is not there.
+    bool selectInWord(const QString& word, int from, int to) {
+        return evaluate(QStringLiteral(R"(
+            (function (word, from, to) {
+              var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+              while (walker.nextNode()) {
+                var at = walker.currentNode.data.indexOf(word);
+                if (at < 0) continue;
+                var range = document.createRange();
+                range.setStart(walker.currentNode, at + from);
+                range.setEnd(walker.currentNode, at + to);
+                window.getSelection().removeAllRanges();
+                window.getSelection().addRange(range);
+                return true;
+              }
+              return false;
+            })('%1', %2, %3))")
+                            .arg(word)
+                            .arg(from)
+                            .arg(to))
+            .toBool();
+    }
     // Double-clicks the first occurrence of word in the page, as a user does.
     bool doubleClickWord(const QString& word) {
         const QVariant point = evaluate(QStringLiteral(R"(
@@ -277,21 +300,7 @@ private slots:
         QCOMPARE(evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
 
         // The caret inside "азбука" (marked 506: дім, row 5), then Enter.
-        QVERIFY(evaluate(QStringLiteral(R"(
-            (function () {
-              var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-              while (walker.nextNode()) {
-                var at = walker.currentNode.data.indexOf('азбука');
-                if (at < 0) continue;
-                var range = document.createRange();
-                range.setStart(walker.currentNode, at + 2);
-                window.getSelection().removeAllRanges();
-                window.getSelection().addRange(range);
-                return true;
-              }
-              return false;
-            })())"))
-                    .toBool());
+        QVERIFY(selectInWord(QStringLiteral("азбука"), 2, 2));
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QTest::keyClick(target, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
@@ -304,22 +313,7 @@ private slots:
     // look-up follows the selected word as a double-click does.
     void contextMenuIsTheProgramsOwn() {
         QVERIFY(showAndWait([this] { m_pane->setRowState(1); }));  // абетка
-        QVERIFY(evaluate(QStringLiteral(R"(
-            (function () {
-              var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-              while (walker.nextNode()) {
-                var at = walker.currentNode.data.indexOf('азбука');
-                if (at < 0) continue;
-                var range = document.createRange();
-                range.setStart(walker.currentNode, at);
-                range.setEnd(walker.currentNode, at + 6);
-                window.getSelection().removeAllRanges();
-                window.getSelection().addRange(range);
-                return true;
-              }
-              return false;
-            })())"))
-                    .toBool());
+        QVERIFY(selectInWord(QStringLiteral("азбука"), 0, 6));
         QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedText(), QStringLiteral("азбука"), 60000);
         QSignalSpy checked(m_view, &CKelmarView::crossReferenceChecked);
         QStringList texts;
